@@ -1,0 +1,104 @@
+#include "platform/input.h"
+
+#include <algorithm>
+
+namespace tessary::platform {
+
+const char* touchPhaseName(TouchPhase phase) {
+    switch (phase) {
+        case TouchPhase::Began:
+            return "began";
+        case TouchPhase::Moved:
+            return "moved";
+        case TouchPhase::Ended:
+            return "ended";
+        case TouchPhase::Cancelled:
+            return "cancelled";
+    }
+    return "?";
+}
+
+bool hitTest(const DisplayObject& object, Point point) {
+    if (!object.effectivelyVisible()) return false;
+    if (object.effectiveAlpha() <= 0 && !object.hitTestable) return false;
+    for (const Group* p = object.parent(); p != nullptr; p = p->parent())
+        if (p->clip && !p->clip->contains(point)) return false;
+    return object.contentBounds().contains(point);
+}
+
+void TouchDispatcher::dispatch(TouchPhase phase, Point point) {
+    if (phase == TouchPhase::Began) {
+        start_ = point;
+        touching_ = true;
+        focus_.reset();
+    } else if (!touching_) {
+        return;  // moves without a finger down mean nothing
+    }
+    TouchEvent event{phase, point, start_, nullptr};
+    const bool last = phase == TouchPhase::Ended || phase == TouchPhase::Cancelled;
+
+    if (interceptor_ && interceptor_(event)) {
+        if (last) touching_ = false;
+        return;
+    }
+    if (auto focused = focus_.lock()) {
+        event.target = focused.get();
+        if (focused->touchHandler()) focused->touchHandler()(event);
+    } else if (!deliverToTree(event)) {
+        deliverToListeners(event);
+    }
+    if (last) {
+        touching_ = false;
+        focus_.reset();
+    }
+}
+
+bool TouchDispatcher::deliverToTree(const TouchEvent& event) {
+    // Collect first: handlers may change the tree while we deliver.
+    std::vector<std::weak_ptr<DisplayObject>> candidates;
+    forEachTopmostFirst(root_, [&](DisplayObject& node) {
+        if (node.touchHandler() && hitTest(node, event.point))
+            candidates.push_back(node.weak_from_this());
+        return true;
+    });
+    for (auto& weak : candidates) {
+        auto node = weak.lock();
+        if (!node || !node->touchHandler()) continue;
+        TouchEvent forNode = event;
+        forNode.target = node.get();
+        // Copy the handler: it may replace itself while it runs.
+        TouchHandler handler = node->touchHandler();
+        if (handler(forNode)) return true;
+    }
+    return false;
+}
+
+void TouchDispatcher::deliverToListeners(const TouchEvent& event) {
+    const auto listeners = listeners_;
+    for (const auto& listener : listeners) {
+        const bool stillRegistered =
+            std::any_of(listeners_.begin(), listeners_.end(),
+                        [&](const Listener& l) { return l.id == listener.id; });
+        if (stillRegistered && listener.handler(event)) return;
+    }
+}
+
+void TouchDispatcher::setFocus(DisplayObject& object) {
+    focus_ = object.weak_from_this();
+}
+
+void TouchDispatcher::releaseFocus() {
+    focus_.reset();
+}
+
+TouchDispatcher::ListenerId TouchDispatcher::addScreenListener(TouchHandler listener) {
+    const ListenerId id = nextListener_++;
+    listeners_.push_back({id, std::move(listener)});
+    return id;
+}
+
+void TouchDispatcher::removeScreenListener(ListenerId id) {
+    std::erase_if(listeners_, [&](const Listener& l) { return l.id == id; });
+}
+
+}  // namespace tessary::platform

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+
+namespace tessary::platform {
+
+enum class TouchPhase { Began, Moved, Ended, Cancelled };
+
+struct TouchEvent {
+    TouchPhase phase = TouchPhase::Began;
+    Point point;  // where the finger is, in content units
+    Point start;  // where this touch began
+    // The object whose handler receives the event; null for whole-screen listeners.
+    DisplayObject* target = nullptr;
+};
+
+const char* touchPhaseName(TouchPhase phase);
+
+// A device key; "back" is the hardware back key (Escape on desktop).
+struct KeyEvent {
+    std::string name;
+    bool down = true;  // phase "down", else "up"
+};
+
+// Routes a single finger's events: to the object holding focus, else to the objects under the
+// finger topmost first until one consumes it, else to the whole-screen listeners.
+class TouchDispatcher {
+  public:
+    using ListenerId = std::uint64_t;
+    // Sees every event before the display tree; answers true to swallow it (open alerts do).
+    using Interceptor = std::function<bool(const TouchEvent&)>;
+
+    explicit TouchDispatcher(Group& root) : root_(root) {}
+
+    void dispatch(TouchPhase phase, Point point);
+
+    // Every further event of the current touch goes to `object`, wherever the finger is.
+    void setFocus(DisplayObject& object);
+    void releaseFocus();
+    bool hasFocus() const { return !focus_.expired(); }
+
+    ListenerId addScreenListener(TouchHandler listener);
+    void removeScreenListener(ListenerId id);
+    void setInterceptor(Interceptor interceptor) { interceptor_ = std::move(interceptor); }
+
+    bool touching() const { return touching_; }
+
+  private:
+    bool deliverToTree(const TouchEvent& event);
+    void deliverToListeners(const TouchEvent& event);
+
+    Group& root_;
+    std::weak_ptr<DisplayObject> focus_;
+    Point start_;
+    bool touching_ = false;
+    Interceptor interceptor_;
+    struct Listener {
+        ListenerId id;
+        TouchHandler handler;
+    };
+    std::vector<Listener> listeners_;
+    ListenerId nextListener_ = 1;
+};
+
+// Whether the object would take a touch at `point`: shown, not fully transparent (unless it is
+// hit-testable), inside the clip of every ancestor, and inside its own on-screen box.
+bool hitTest(const DisplayObject& object, Point point);
+
+}  // namespace tessary::platform

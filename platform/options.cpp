@@ -1,0 +1,121 @@
+#include "platform/options.h"
+
+#include <array>
+#include <charconv>
+#include <string_view>
+
+namespace tessary::platform {
+
+const char* usageText() {
+    return R"(Usage: tessary [OPTIONS]
+
+Tessary, a word-association puzzle game. Without --headless it opens a window.
+
+  --headless                 no window and no audio device; virtual time moved by the script
+  --target NAME              build target: apple, google, amazon, nook, windows or none (default)
+  --device MODEL:WxH         device model name and screen size in pixels (default: a portrait
+                             desktop window that fits the screen; 640x1136 when headless)
+  --data-dir DIR             where progress is kept (default: $XDG_DATA_HOME/tessary)
+  --content DIR              read the level and theme files from DIR instead of the shipped ones
+  --news-host URL            the host the news bulletin is fetched from
+  --clock EPOCH_SECONDS      headless start time (default: now)
+  --script FILE              run the commands in FILE (wait, tap, tap-id, press, move, release,
+                             cancel, drag, alert, alert-close, key, suspend, resume, exit,
+                             screenshot, dump); the run ends at the end of the script
+  --trace FILE               write every outside effect to FILE as JSON Lines
+  --help                     print this text
+  --version                  print the version
+
+Exit status: 0; 1 after a fatal start-up error; 2 for a bad command line or a script command
+that cannot act.
+)";
+}
+
+const char* versionText() {
+    return "tessary 0.1.0";
+}
+
+namespace {
+
+bool isTarget(std::string_view name) {
+    static constexpr std::array<std::string_view, 6> kTargets{"apple", "google",  "amazon",
+                                                              "nook",  "windows", "none"};
+    for (auto t : kTargets)
+        if (t == name) return true;
+    return false;
+}
+
+template <typename T>
+bool parseNumber(std::string_view s, T& out) {
+    const char* end = s.data() + s.size();
+    auto [ptr, ec] = std::from_chars(s.data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+
+}  // namespace
+
+std::variant<Options, Status> parseOptions(int argc, const char* const* argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const auto value = [&](std::string& out) -> bool {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--headless") {
+            options.headless = true;
+        } else if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
+        } else if (arg == "--target" || arg == "--device" || arg == "--data-dir" ||
+                   arg == "--content" || arg == "--news-host" || arg == "--clock" ||
+                   arg == "--script" || arg == "--trace") {
+            if (!value(v)) return Status::error(std::string(arg) + " needs a value");
+            if (arg == "--target") {
+                if (!isTarget(v))
+                    return Status::error(
+                        "--target must be apple, google, amazon, nook, windows or none, not '" + v +
+                        "'");
+                options.target = v;
+            } else if (arg == "--device") {
+                const auto colon = v.rfind(':');
+                const auto x = v.find('x', colon == std::string::npos ? 0 : colon);
+                int w = 0, h = 0;
+                if (colon == std::string::npos || colon == 0 || x == std::string::npos ||
+                    !parseNumber(std::string_view(v).substr(colon + 1, x - colon - 1), w) ||
+                    !parseNumber(std::string_view(v).substr(x + 1), h) || w <= 0 || h <= 0 ||
+                    w > 16384 || h > 16384)
+                    return Status::error(
+                        "--device must look like MODEL:WxH (for example iPhone:640x1136), not '" +
+                        v + "'");
+                options.deviceModel = v.substr(0, colon);
+                options.deviceWidth = w;
+                options.deviceHeight = h;
+            } else if (arg == "--clock") {
+                std::int64_t seconds = 0;
+                if (!parseNumber(std::string_view(v), seconds) || seconds < 0)
+                    return Status::error("--clock must be whole seconds since the epoch, not '" +
+                                         v + "'");
+                options.clock = seconds;
+            } else if (arg == "--data-dir") {
+                options.dataDir = v;
+            } else if (arg == "--content") {
+                options.contentDir = v;
+            } else if (arg == "--news-host") {
+                options.newsHost = v;
+            } else if (arg == "--script") {
+                options.script = v;
+            } else {
+                options.trace = v;
+            }
+        } else {
+            return Status::error("unknown argument '" + std::string(arg) + "' (see --help)");
+        }
+    }
+    return options;
+}
+
+}  // namespace tessary::platform

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "platform/status.h"
+
+namespace tessary::platform {
+
+// The command line of the game and its runner.
+struct Options {
+    bool headless = false;
+    std::string target = "none";
+    std::optional<std::string> deviceModel;
+    std::optional<int> deviceWidth;
+    std::optional<int> deviceHeight;
+    std::optional<std::string> dataDir;
+    std::optional<std::string> contentDir;
+    std::optional<std::string> newsHost;
+    std::optional<std::int64_t> clock;
+    std::optional<std::string> script;
+    std::optional<std::string> trace;
+    bool help = false;
+    bool version = false;
+};
+
+// Parses argv; an error says which argument is wrong and why.
+std::variant<Options, Status> parseOptions(int argc, const char* const* argv);
+const char* usageText();
+const char* versionText();
+
+}  // namespace tessary::platform

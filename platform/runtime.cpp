@@ -1,0 +1,124 @@
+#include "platform/runtime.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace tessary::platform {
+
+namespace fs = std::filesystem;
+
+ContentArea letterbox(double width, double height, int pixelWidth, int pixelHeight) {
+    ContentArea area;
+    area.width = width;
+    area.height = height;
+    if (width <= 0 || height <= 0 || pixelWidth <= 0 || pixelHeight <= 0) return area;
+    area.scale = std::min(pixelWidth / width, pixelHeight / height);
+    area.offsetX = (pixelWidth - width * area.scale) / 2;
+    area.offsetY = (pixelHeight - height * area.scale) / 2;
+    return area;
+}
+
+Runtime::Runtime(DeviceInfo device, Clock& clock, fs::path assetRoot)
+    : device_(std::move(device)),
+      clock_(clock),
+      assetRoot_(std::move(assetRoot)),
+      trace_(clock_),
+      stage_(std::make_shared<Group>()),
+      background_(newGroup(*stage_)),
+      sceneLayer_(newGroup(*stage_)),
+      overlay_(newGroup(*stage_)),
+      input_(*stage_),
+      scenes_(*sceneLayer_),
+      alerts_(*overlay_, textStyles_, trace_),
+      analytics_(trace_),
+      videoAds_(trace_),
+      interstitials_(trace_),
+      leaderboard_(trace_) {
+    input_.setInterceptor([this](const TouchEvent& event) { return alerts_.handleTouch(event); });
+    scenes_.onEntered([this](const std::string& name) { trace_.write("scene", {{"name", name}}); });
+    content_ = letterbox(content_.width, content_.height, device_.pixelWidth, device_.pixelHeight);
+}
+
+Runtime::~Runtime() {
+    // Screens go before the services they use.
+    scenes_.closeCurrent();
+}
+
+void Runtime::attach(Backend backend) {
+    backend_ = std::move(backend);
+}
+
+std::string Runtime::assetPath(const std::string& relative) const {
+    return (assetRoot_ / relative).string();
+}
+
+void Runtime::configureContent(double width, double height) {
+    content_ = letterbox(width, height, device_.pixelWidth, device_.pixelHeight);
+    alerts_.setContentSize(width, height);
+    dirty = true;
+}
+
+void Runtime::setScreenSize(int pixelWidth, int pixelHeight) {
+    device_.pixelWidth = pixelWidth;
+    device_.pixelHeight = pixelHeight;
+    content_ = letterbox(content_.width, content_.height, pixelWidth, pixelHeight);
+    dirty = true;
+}
+
+void Runtime::deliverAppEvent(AppEvent event) {
+    trace_.write("event", {{"name", appEventName(event)}});
+    const auto handlers = appHandlers_;
+    for (const auto& handler : handlers)
+        handler(event);
+    settle();
+}
+
+bool Runtime::deliverKey(const KeyEvent& event) {
+    bool handled = keyHandler_ && keyHandler_(event);
+    if (!handled && scenes_.current() != nullptr) handled = scenes_.current()->key(event);
+    trace_.write(
+        "key", {{"name", event.name}, {"phase", event.down ? "down" : "up"}, {"handled", handled}});
+    settle();
+    return handled;
+}
+
+void Runtime::touch(TouchPhase phase, Point contentPoint) {
+    input_.dispatch(phase, contentPoint);
+    dirty = true;
+    settle();
+}
+
+void Runtime::advanceTo(double ms) {
+    if (backend_.http) backend_.http->deliver();
+    const bool moving = motion_.animating();
+    const auto due = motion_.nextTimerDue();
+    motion_.advanceTo(ms, timeHook_);
+    if (moving || (due && *due <= ms)) dirty = true;
+    settle();
+}
+
+void Runtime::settle() {
+    if (scenes_.flush()) dirty = true;
+}
+
+bool Runtime::wantsFrames() const {
+    return dirty || motion_.animating() || scenes_.changePending();
+}
+
+fs::path defaultAssetRoot(const char* argv0) {
+    std::error_code ec;
+    if (argv0 != nullptr) {
+        const fs::path exe = fs::canonical("/proc/self/exe", ec);
+        if (!ec) {
+            const fs::path installed = exe.parent_path().parent_path() / "share" / "tessary";
+            if (fs::exists(installed / "images", ec)) return installed;
+        }
+    }
+#ifdef TESSARY_SOURCE_DIR
+    return fs::path(TESSARY_SOURCE_DIR);
+#else
+    return fs::current_path(ec);
+#endif
+}
+
+}  // namespace tessary::platform

@@ -1,0 +1,326 @@
+#include "platform/storage.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <sqlite3.h>
+
+#include "platform/trace.h"
+
+namespace tessary::platform {
+
+namespace fs = std::filesystem;
+
+fs::path documentsDirectory(const std::optional<fs::path>& override) {
+    if (override) return *override;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/')
+        return fs::path(xdg) / "tessary";
+    const char* home = std::getenv("HOME");
+    return fs::path(home != nullptr && *home != '\0' ? home : ".") / ".local" / "share" / "tessary";
+}
+
+Status ensureDirectory(const fs::path& dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) return Status::error(dir.string() + ": cannot be created: " + ec.message());
+    if (!fs::is_directory(dir, ec)) return Status::error(dir.string() + ": is not a directory");
+    return Status::ok();
+}
+
+std::optional<std::string> RealFileSystem::readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return buffer.str();
+}
+
+namespace {
+
+// Closes a POSIX descriptor on every path out.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+std::string errnoText() {
+    return std::strerror(errno);
+}
+
+}  // namespace
+
+Status RealFileSystem::writeFileAtomically(const fs::path& path, const std::string& content) {
+    const fs::path temporary = path.string() + ".tmp";
+    {
+        Descriptor out{::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
+        if (out.fd < 0)
+            return Status::error(temporary.string() + ": cannot be written: " + errnoText());
+        std::size_t done = 0;
+        while (done < content.size()) {
+            const ssize_t n = ::write(out.fd, content.data() + done, content.size() - done);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                const Status failed =
+                    Status::error(temporary.string() + ": write failed: " + errnoText());
+                ::unlink(temporary.c_str());
+                return failed;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        if (::fsync(out.fd) != 0) {
+            const Status failed =
+                Status::error(temporary.string() + ": fsync failed: " + errnoText());
+            ::unlink(temporary.c_str());
+            return failed;
+        }
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const Status failed = Status::error(path.string() + ": rename failed: " + errnoText());
+        ::unlink(temporary.c_str());
+        return failed;
+    }
+    // Make the rename itself durable.
+    Descriptor dir{::open(path.parent_path().empty() ? "." : path.parent_path().c_str(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dir.fd >= 0) ::fsync(dir.fd);
+    return Status::ok();
+}
+
+std::optional<fs::path> RealFileSystem::moveAside(const fs::path& path) {
+    std::error_code ec;
+    for (int n = 1; n < 10000; ++n) {
+        fs::path target = path.string() + ".damaged";
+        if (n > 1) target += "." + std::to_string(n);
+        if (fs::exists(target, ec)) continue;
+        fs::rename(path, target, ec);
+        if (ec) return std::nullopt;
+        return target;
+    }
+    return std::nullopt;
+}
+
+bool RealFileSystem::exists(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+void MemoryBoxStore::setIfNew(const std::string& key, const Value& value) {
+    auto it = entries_.find(key);
+    if (it == entries_.end() || it->second.isAbsent()) entries_[key] = value;
+}
+
+Value MemoryBoxStore::get(const std::string& key) const {
+    auto it = entries_.find(key);
+    return it == entries_.end() ? Value() : it->second;
+}
+
+void MemoryBoxStore::set(const std::string& key, const Value& value) {
+    entries_[key] = value;
+}
+
+void MemoryBoxStore::increment(const std::string& key, double amount) {
+    entries_[key] = Value(get(key).number() + amount);
+}
+
+Status MemoryBoxStore::save() {
+    ++saves_;
+    return Status::ok();
+}
+
+namespace {
+
+struct DatabaseCloser {
+    void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+// Value kinds as stored in the kind column.
+enum StoredKind { kBoolean = 1, kNumber = 2, kString = 3 };
+
+class SqliteBoxStore final : public MemoryBoxStore {
+  public:
+    SqliteBoxStore(Database db, std::string table) : db_(std::move(db)), table_(std::move(table)) {}
+
+    Status load() {
+        Statement select = prepare("SELECT key, kind, value FROM \"" + table_ + "\"");
+        if (!select) return lastError("read");
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
+            const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(select.get(), 0));
+            const int kind = sqlite3_column_int(select.get(), 1);
+            Value value;
+            if (kind == kBoolean) value = Value(sqlite3_column_int(select.get(), 2) != 0);
+            if (kind == kNumber) value = Value(sqlite3_column_double(select.get(), 2));
+            if (kind == kString) {
+                const auto* text =
+                    reinterpret_cast<const char*>(sqlite3_column_text(select.get(), 2));
+                value = Value(std::string(text != nullptr ? text : ""));
+            }
+            if (key != nullptr) entries_[key] = value;
+        }
+        return rc == SQLITE_DONE ? Status::ok() : lastError("read");
+    }
+
+    void setIfNew(const std::string& key, const Value& value) override {
+        if (get(key).isAbsent()) set(key, value);
+    }
+    void set(const std::string& key, const Value& value) override {
+        MemoryBoxStore::set(key, value);
+        dirty_.insert(key);
+    }
+    void increment(const std::string& key, double amount) override {
+        MemoryBoxStore::increment(key, amount);
+        dirty_.insert(key);
+    }
+
+    Status save() override {
+        ++saves_;
+        if (dirty_.empty()) return Status::ok();
+        if (!exec("BEGIN IMMEDIATE")) return lastError("save");
+        Statement upsert = prepare("INSERT INTO \"" + table_ +
+                                   "\"(key, kind, value) VALUES(?1, ?2, ?3) "
+                                   "ON CONFLICT(key) DO UPDATE SET kind = ?2, value = ?3");
+        if (!upsert) return rollback("save");
+        for (const std::string& key : dirty_) {
+            const Value value = get(key);
+            sqlite3_reset(upsert.get());
+            sqlite3_bind_text(upsert.get(), 1, key.c_str(), static_cast<int>(key.size()),
+                              SQLITE_TRANSIENT);
+            if (value.isBool()) {
+                sqlite3_bind_int(upsert.get(), 2, kBoolean);
+                sqlite3_bind_int(upsert.get(), 3, value.boolean() ? 1 : 0);
+            } else if (value.isNumber()) {
+                sqlite3_bind_int(upsert.get(), 2, kNumber);
+                sqlite3_bind_double(upsert.get(), 3, value.number());
+            } else {
+                sqlite3_bind_int(upsert.get(), 2, kString);
+                const std::string& s = value.string();
+                sqlite3_bind_text(upsert.get(), 3, s.c_str(), static_cast<int>(s.size()),
+                                  SQLITE_TRANSIENT);
+            }
+            if (sqlite3_step(upsert.get()) != SQLITE_DONE) return rollback("save");
+        }
+        if (!exec("COMMIT")) return rollback("save");
+        dirty_.clear();
+        return Status::ok();
+    }
+
+  private:
+    Statement prepare(const std::string& sql) {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(db_.get(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
+            return nullptr;
+        return Statement(raw);
+    }
+    bool exec(const char* sql) {
+        return sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    Status lastError(const char* what) {
+        return Status::error(std::string("box ") + what + " failed: " + sqlite3_errmsg(db_.get()));
+    }
+    Status rollback(const char* what) {
+        Status failed = lastError(what);
+        exec("ROLLBACK");
+        return failed;
+    }
+
+    Database db_;
+    std::string table_;
+    std::set<std::string> dirty_;
+};
+
+// A store whose saves always fail: no database could be had, the run keeps its values in memory.
+class UnsavedBoxStore final : public MemoryBoxStore {
+  public:
+    explicit UnsavedBoxStore(std::string reason) : reason_(std::move(reason)) {}
+    Status save() override {
+        ++saves_;
+        return Status::error(reason_);
+    }
+
+  private:
+    std::string reason_;
+};
+
+bool validBoxName(const std::string& name) {
+    if (name.empty()) return false;
+    for (char c : name)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+    return true;
+}
+
+// Opens the database and checks that it is whole; the error names what is wrong.
+std::variant<Database, Status> openChecked(const fs::path& file, const std::string& table) {
+    sqlite3* raw = nullptr;
+    const int rc =
+        sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    Database db(raw);
+    if (rc != SQLITE_OK) return Status::error(raw != nullptr ? sqlite3_errmsg(raw) : "cannot open");
+    sqlite3_busy_timeout(db.get(), 2000);
+    // Every later statement would fail on a damaged file; find out now.
+    sqlite3_stmt* check = nullptr;
+    if (sqlite3_prepare_v2(db.get(), "PRAGMA quick_check", -1, &check, nullptr) != SQLITE_OK)
+        return Status::error(sqlite3_errmsg(db.get()));
+    Statement owned(check);
+    const int step = sqlite3_step(check);
+    const auto* answer =
+        step == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(check, 0)) : nullptr;
+    if (answer == nullptr || std::string(answer) != "ok")
+        return Status::error(answer != nullptr ? answer : sqlite3_errmsg(db.get()));
+    owned.reset();
+    const std::string create = "CREATE TABLE IF NOT EXISTS \"" + table +
+                               "\"(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)";
+    if (sqlite3_exec(db.get(), create.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        return Status::error(sqlite3_errmsg(db.get()));
+    return db;
+}
+
+}  // namespace
+
+std::unique_ptr<BoxStore> openSqliteBox(const fs::path& databaseFile, const std::string& boxName,
+                                        FileSystem& files, Trace& trace) {
+    if (!validBoxName(boxName)) {
+        trace.log("box name '" + boxName + "' is not a plain identifier");
+        return std::make_unique<UnsavedBoxStore>("invalid box name");
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto opened = openChecked(databaseFile, boxName);
+        if (auto* db = std::get_if<Database>(&opened)) {
+            auto store = std::make_unique<SqliteBoxStore>(std::move(*db), boxName);
+            const Status loaded = store->load();
+            if (loaded) return store;
+            opened = loaded;
+            store.reset();
+        }
+        const Status& problem = std::get<Status>(opened);
+        if (attempt == 0 && files.exists(databaseFile)) {
+            // Keep the player's bytes: move the damaged file aside, then start a fresh box.
+            auto aside = files.moveAside(databaseFile);
+            trace.log(
+                databaseFile.string() + ": damaged (" + problem.message() + "); " +
+                (aside ? "moved to " + aside->string() : std::string("could not be moved aside")));
+            if (!aside) break;
+            continue;
+        }
+        trace.log(databaseFile.string() + ": cannot be used (" + problem.message() +
+                  "); progress is kept in memory only for this run");
+        break;
+    }
+    return std::make_unique<UnsavedBoxStore>(databaseFile.string() + ": no database");
+}
+
+}  // namespace tessary::platform

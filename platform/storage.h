@@ -1,0 +1,83 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/status.h"
+#include "platform/value.h"
+
+namespace tessary::platform {
+
+class Trace;
+
+// The documents directory: `override` when given, else $XDG_DATA_HOME/tessary, else
+// ~/.local/share/tessary. It is created when missing; an error says why it cannot be.
+std::filesystem::path documentsDirectory(const std::optional<std::filesystem::path>& override);
+Status ensureDirectory(const std::filesystem::path& dir);
+
+// Whole-file access for the game's own files, so that tests can fail a read or a write.
+class FileSystem {
+  public:
+    virtual ~FileSystem() = default;
+    // The whole content, or nothing when the file cannot be opened.
+    virtual std::optional<std::string> readFile(const std::filesystem::path& path) = 0;
+    // Writes a temporary file beside `path`, flushes it to disk and renames it over `path`:
+    // afterwards the file holds either the old or the new content, whole.
+    virtual Status writeFileAtomically(const std::filesystem::path& path,
+                                       const std::string& content) = 0;
+    // Renames `path` to "<path>.damaged" (or ".damaged.2", ".3", ... when taken); returns the
+    // new name.
+    virtual std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path) = 0;
+    virtual bool exists(const std::filesystem::path& path) = 0;
+};
+
+class RealFileSystem final : public FileSystem {
+  public:
+    std::optional<std::string> readFile(const std::filesystem::path& path) override;
+    Status writeFileAtomically(const std::filesystem::path& path,
+                               const std::string& content) override;
+    std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path) override;
+    bool exists(const std::filesystem::path& path) override;
+};
+
+// A named key-value box that survives between runs once saved. Changes stay in memory until
+// `save`, which writes every changed key in one transaction.
+class BoxStore {
+  public:
+    virtual ~BoxStore() = default;
+    // Stores only where the key holds nothing.
+    virtual void setIfNew(const std::string& key, const Value& value) = 0;
+    virtual Value get(const std::string& key) const = 0;
+    virtual void set(const std::string& key, const Value& value) = 0;
+    // Stored number (0 when absent) plus amount.
+    virtual void increment(const std::string& key, double amount) = 0;
+    virtual Status save() = 0;
+};
+
+// A box kept in memory only (tests, and the fallback when no database can be opened).
+class MemoryBoxStore : public BoxStore {
+  public:
+    void setIfNew(const std::string& key, const Value& value) override;
+    Value get(const std::string& key) const override;
+    void set(const std::string& key, const Value& value) override;
+    void increment(const std::string& key, double amount) override;
+    Status save() override;
+    const std::map<std::string, Value>& entries() const { return entries_; }
+    int saves() const { return saves_; }
+
+  protected:
+    std::map<std::string, Value> entries_;
+    int saves_ = 0;
+};
+
+// The box in an SQLite database file. A file that is not a database, or a damaged one, is moved
+// aside ("<file>.damaged", numbered when taken) and the box starts empty; the reason is logged.
+// When no database can be opened at all, the box lives in memory for the run and saves fail.
+std::unique_ptr<BoxStore> openSqliteBox(const std::filesystem::path& databaseFile,
+                                        const std::string& boxName, FileSystem& files,
+                                        Trace& trace);
+
+}  // namespace tessary::platform
