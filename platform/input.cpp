@@ -21,6 +21,12 @@ const char* touchPhaseName(TouchPhase phase) {
 bool hitTest(const DisplayObject& object, Point point) {
     if (!object.effectivelyVisible()) return false;
     if (object.effectiveAlpha() <= 0 && !object.hitTestable) return false;
+    // A clipped group shows nothing outside its clip, so it takes nothing there either, not even
+    // with a handler of its own (the scroll list's rows scrolled out of its window).
+    if (object.kind() == NodeKind::Group) {
+        const auto& group = static_cast<const Group&>(object);
+        if (group.clip && !group.clip->contains(point)) return false;
+    }
     for (const Group* p = object.parent(); p != nullptr; p = p->parent())
         if (p->clip && !p->clip->contains(point)) return false;
     return object.contentBounds().contains(point);
@@ -38,6 +44,13 @@ void TouchDispatcher::dispatch(TouchPhase phase, Point point) {
     const bool last = phase == TouchPhase::Ended || phase == TouchPhase::Cancelled;
 
     if (interceptor_ && interceptor_(event)) {
+        // A dialog that opened during the touch takes the rest of it: the object holding the
+        // touch hears it cancelled, so that a pressed control does not stay pressed.
+        if (auto focused = focus_.lock()) {
+            focus_.reset();
+            const TouchEvent cancel{TouchPhase::Cancelled, point, start_, focused.get()};
+            if (focused->touchHandler()) focused->touchHandler()(cancel);
+        }
         if (last) touching_ = false;
         return;
     }

@@ -69,7 +69,7 @@ class TouchDispatcher {
 };
 
 // Whether the object would take a touch at `point`: shown, not fully transparent (unless it is
-// hit-testable), inside the clip of every ancestor, and inside its own on-screen box.
+// hit-testable), inside its own clip and that of every ancestor, and inside its on-screen box.
 bool hitTest(const DisplayObject& object, Point point);
 
 }  // namespace tessary::platform

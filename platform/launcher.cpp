@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <string_view>
 
 #include "platform/curl_http.h"
 #include "platform/dump.h"
@@ -171,6 +172,7 @@ class WindowDriver final : public Driver {
                 runtime_.dirty = false;
                 renderer_.draw();
                 SDL_RenderPresent(sdlRenderer_);  // waits for the display's refresh (vsync)
+                if (exitAfterFirstFrame_) runtime_.requestExit();
             }
         }
     }
@@ -264,6 +266,12 @@ class WindowDriver final : public Driver {
     SDL_Window* window_;
     SDL_Renderer* sdlRenderer_;
     sdl::Renderer renderer_;
+    // TESSARY_EXIT_AFTER_FIRST_FRAME=1 ends the run right after the first frame is presented, so
+    // that bench/run-process-benchmarks can time start-up in a window. Off when unset.
+    const bool exitAfterFirstFrame_ = [] {
+        const char* flag = std::getenv("TESSARY_EXIT_AFTER_FIRST_FRAME");
+        return flag != nullptr && std::string_view(flag) == "1";
+    }();
     bool fingerDown_ = false;
     bool suspended_ = false;
     bool closed_ = false;

@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <variant>
 
 #include <sqlite3.h>
 
@@ -35,6 +37,9 @@ Status ensureDirectory(const fs::path& dir) {
 }
 
 std::optional<std::string> RealFileSystem::readFile(const fs::path& path) {
+    // A directory opens as a stream on Linux and then reads as nothing: not a file to read.
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream buffer;
@@ -101,7 +106,11 @@ std::optional<fs::path> RealFileSystem::moveAside(const fs::path& path) {
     for (int n = 1; n < 10000; ++n) {
         fs::path target = path.string() + ".damaged";
         if (n > 1) target += "." + std::to_string(n);
-        if (fs::exists(target, ec)) continue;
+        // A name that is taken (a dangling link included) or cannot be checked is skipped:
+        // rename would silently replace an earlier damaged file.
+        const fs::file_status status = fs::symlink_status(target, ec);
+        if (ec && ec != std::errc::no_such_file_or_directory) return std::nullopt;
+        if (fs::exists(status)) continue;
         fs::rename(path, target, ec);
         if (ec) return std::nullopt;
         return target;
@@ -151,6 +160,27 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 // Value kinds as stored in the kind column.
 enum StoredKind { kBoolean = 1, kNumber = 2, kString = 3 };
 
+// Failures of the surroundings (busy, locked, out of space or memory, I/O, permissions) rather
+// than of the file: a database that fails this way may be perfectly good.
+bool environmentalError(int code) {
+    switch (code & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_NOMEM:
+        case SQLITE_READONLY:
+        case SQLITE_IOERR:
+        case SQLITE_FULL:
+        case SQLITE_CANTOPEN:
+        case SQLITE_PROTOCOL:
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+        case SQLITE_INTERRUPT:
+            return true;
+        default:
+            return false;
+    }
+}
+
 class SqliteBoxStore final : public MemoryBoxStore {
   public:
     SqliteBoxStore(Database db, std::string table) : db_(std::move(db)), table_(std::move(table)) {}
@@ -168,7 +198,9 @@ class SqliteBoxStore final : public MemoryBoxStore {
             if (kind == kString) {
                 const auto* text =
                     reinterpret_cast<const char*>(sqlite3_column_text(select.get(), 2));
-                value = Value(std::string(text != nullptr ? text : ""));
+                const int bytes = sqlite3_column_bytes(select.get(), 2);
+                value = Value(text != nullptr ? std::string(text, static_cast<std::size_t>(bytes))
+                                              : std::string());
             }
             if (key != nullptr) entries_[key] = value;
         }
@@ -194,9 +226,18 @@ class SqliteBoxStore final : public MemoryBoxStore {
         Statement upsert = prepare("INSERT INTO \"" + table_ +
                                    "\"(key, kind, value) VALUES(?1, ?2, ?3) "
                                    "ON CONFLICT(key) DO UPDATE SET kind = ?2, value = ?3");
-        if (!upsert) return rollback("save");
+        Statement remove = prepare("DELETE FROM \"" + table_ + "\" WHERE key = ?1");
+        if (!upsert || !remove) return rollback("save");
         for (const std::string& key : dirty_) {
             const Value value = get(key);
+            // A key set to nothing holds nothing after the next run too, not an empty string.
+            if (value.isAbsent()) {
+                sqlite3_reset(remove.get());
+                sqlite3_bind_text(remove.get(), 1, key.c_str(), static_cast<int>(key.size()),
+                                  SQLITE_TRANSIENT);
+                if (sqlite3_step(remove.get()) != SQLITE_DONE) return rollback("save");
+                continue;
+            }
             sqlite3_reset(upsert.get());
             sqlite3_bind_text(upsert.get(), 1, key.c_str(), static_cast<int>(key.size()),
                               SQLITE_TRANSIENT);
@@ -232,6 +273,14 @@ class SqliteBoxStore final : public MemoryBoxStore {
     Status lastError(const char* what) {
         return Status::error(std::string("box ") + what + " failed: " + sqlite3_errmsg(db_.get()));
     }
+
+  public:
+    // Whether the last failure was the file's own fault rather than its surroundings'.
+    bool damagedByLastError() const {
+        return !environmentalError(sqlite3_extended_errcode(db_.get()));
+    }
+
+  private:
     Status rollback(const char* what) {
         Status failed = lastError(what);
         exec("ROLLBACK");
@@ -263,29 +312,43 @@ bool validBoxName(const std::string& name) {
     return true;
 }
 
-// Opens the database and checks that it is whole; the error names what is wrong.
-std::variant<Database, Status> openChecked(const fs::path& file, const std::string& table) {
+// Why a database could not be used, and whether the file itself is at fault.
+struct OpenFailure {
+    std::string message;
+    // The file is not a database, is corrupt, or holds a box of another shape: it can be
+    // replaced by a fresh one once moved aside. Otherwise (busy, locked, out of space or memory,
+    // an I/O or permission error) the file may be perfectly good and is left where it is.
+    bool damaged = false;
+};
+
+OpenFailure failureOf(sqlite3* db) {
+    return {sqlite3_errmsg(db), !environmentalError(sqlite3_extended_errcode(db))};
+}
+
+// Opens the database and checks that it is whole; the failure names what is wrong.
+std::variant<Database, OpenFailure> openChecked(const fs::path& file, const std::string& table) {
     sqlite3* raw = nullptr;
     const int rc =
         sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     Database db(raw);
-    if (rc != SQLITE_OK) return Status::error(raw != nullptr ? sqlite3_errmsg(raw) : "cannot open");
+    if (rc != SQLITE_OK)
+        return OpenFailure{raw != nullptr ? sqlite3_errmsg(raw) : "cannot open", false};
     sqlite3_busy_timeout(db.get(), 2000);
     // Every later statement would fail on a damaged file; find out now.
     sqlite3_stmt* check = nullptr;
     if (sqlite3_prepare_v2(db.get(), "PRAGMA quick_check", -1, &check, nullptr) != SQLITE_OK)
-        return Status::error(sqlite3_errmsg(db.get()));
+        return failureOf(db.get());
     Statement owned(check);
     const int step = sqlite3_step(check);
-    const auto* answer =
-        step == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(check, 0)) : nullptr;
+    if (step != SQLITE_ROW) return failureOf(db.get());
+    const auto* answer = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
     if (answer == nullptr || std::string(answer) != "ok")
-        return Status::error(answer != nullptr ? answer : sqlite3_errmsg(db.get()));
+        return OpenFailure{answer != nullptr ? answer : "integrity check failed", true};
     owned.reset();
     const std::string create = "CREATE TABLE IF NOT EXISTS \"" + table +
                                "\"(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)";
     if (sqlite3_exec(db.get(), create.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-        return Status::error(sqlite3_errmsg(db.get()));
+        return failureOf(db.get());
     return db;
 }
 
@@ -303,20 +366,27 @@ std::unique_ptr<BoxStore> openSqliteBox(const fs::path& databaseFile, const std:
             auto store = std::make_unique<SqliteBoxStore>(std::move(*db), boxName);
             const Status loaded = store->load();
             if (loaded) return store;
-            opened = loaded;
+            opened = OpenFailure{loaded.message(), store->damagedByLastError()};
             store.reset();
         }
-        const Status& problem = std::get<Status>(opened);
-        if (attempt == 0 && files.exists(databaseFile)) {
-            // Keep the player's bytes: move the damaged file aside, then start a fresh box.
+        const OpenFailure& problem = std::get<OpenFailure>(opened);
+        if (attempt == 0 && problem.damaged && files.exists(databaseFile)) {
+            // Keep the player's bytes: move the damaged file aside, then start a fresh box. A
+            // rollback journal left beside it belongs to the old file; moved along, it cannot
+            // be applied to (or deleted by) the fresh database.
             auto aside = files.moveAside(databaseFile);
             trace.log(
-                databaseFile.string() + ": damaged (" + problem.message() + "); " +
+                databaseFile.string() + ": damaged (" + problem.message + "); " +
                 (aside ? "moved to " + aside->string() : std::string("could not be moved aside")));
             if (!aside) break;
+            for (const char* suffix : {"-journal", "-wal"}) {
+                const fs::path companion = databaseFile.string() + suffix;
+                if (files.exists(companion) && !files.moveAside(companion))
+                    trace.log(companion.string() + ": could not be moved aside");
+            }
             continue;
         }
-        trace.log(databaseFile.string() + ": cannot be used (" + problem.message() +
+        trace.log(databaseFile.string() + ": cannot be used (" + problem.message +
                   "); progress is kept in memory only for this run");
         break;
     }

@@ -14,8 +14,9 @@ namespace tessary::platform {
 class Trace;
 
 // The documents directory: `override` when given, else $XDG_DATA_HOME/tessary, else
-// ~/.local/share/tessary. It is created when missing; an error says why it cannot be.
+// ~/.local/share/tessary. Only the path: `ensureDirectory` creates it.
 std::filesystem::path documentsDirectory(const std::optional<std::filesystem::path>& override);
+// Creates `dir` (and its parents) when missing; an error says why it cannot be.
 Status ensureDirectory(const std::filesystem::path& dir);
 
 // Whole-file access for the game's own files, so that tests can fail a read or a write.
