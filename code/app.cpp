@@ -1,0 +1,191 @@
+#include "code/app.h"
+
+#include <array>
+
+#include "code/buildsettings.h"
+#include "code/content.h"
+#include "code/demo.h"
+#include "config.h"
+
+namespace tessary {
+
+using namespace platform;
+
+namespace {
+
+struct StyleRow {
+    const char* name;
+    const char* descriptor;
+    double scale;
+};
+
+// The nine text styles, registered in this order; a style's nominal size is 160 x its scale.
+constexpr std::array<StyleRow, 9> kTextStyles{{
+    {"FontWhite", "FontWhite.fnt", 0.17},
+    {"CubanoGreyMedium", "CubanoGrey.fnt", 0.2},
+    {"CubanoGreyMid", "CubanoGrey.fnt", 0.15},
+    {"CubanoGreySmall", "CubanoGrey.fnt", 0.1},
+    {"CubanoWhite22", "CubanoWhite.fnt", 0.22},
+    {"CubanoWhiteMedium", "CubanoWhite.fnt", 0.25},
+    {"CubanoWhiteLevel", "CubanoWhite.fnt", 0.17},
+    {"CubanoWhiteMid", "CubanoWhite.fnt", 0.14},
+    {"CubanoWhiteSmall", "CubanoWhite.fnt", 0.09},
+}};
+// The dialogs draw with the plain bold face.
+constexpr double kAlertStyleScale = 0.1;
+
+constexpr double kBackgroundWidth = 438;
+constexpr double kBackgroundHeight = 584;
+
+bool isAndroidStore(const std::string& target) {
+    return target == "google" || target == "amazon";
+}
+
+}  // namespace
+
+std::string reminderText(int puzzlesCompleted, bool nextLevelUnlocked, bool nextLevelCompleted,
+                         int totalLevels) {
+    const int k = puzzlesCompleted / kPuzzlesPerUnlock;
+    const int remaining = kPuzzlesPerUnlock - puzzlesCompleted % kPuzzlesPerUnlock;
+    if (nextLevelUnlocked || nextLevelCompleted || totalLevels <= k)
+        return "Don't forget to exercise your brain every day!";
+    return "Complete " + std::to_string(remaining) + " more puzzles to unlock the next level!";
+}
+
+Tessary::Tessary(Runtime& runtime, const Options& options)
+    : runtime_(runtime),
+      options_(options),
+      sound_(runtime.target(), runtime.mixer(), runtime.eventSounds()),
+      analytics_(runtime.target(), runtime.analytics()),
+      animate_(runtime.motion()) {}
+
+Tessary::~Tessary() {
+    // Screens hold references to the modules: they go first.
+    runtime_.scenes().closeCurrent();
+}
+
+Status Tessary::start() {
+    const std::string& target = runtime_.target();
+    const ContentSize size = chooseContentArea(
+        runtime_.device().model, runtime_.device().pixelWidth, runtime_.device().pixelHeight);
+    runtime_.configureContent(size.width, size.height);
+
+    // 1. The progress model with its store and its content records. (The advertising manager
+    //    and the notification service are platform services here; the leaderboard too.)
+    std::optional<std::filesystem::path> dataDir;
+    if (options_.dataDir) dataDir = *options_.dataDir;
+    const std::filesystem::path documents = documentsDirectory(dataDir);
+    if (Status made = ensureDirectory(documents); !made)
+        runtime_.trace().log(made.message() + "; progress will not be saved");
+    data_ = std::make_unique<KvData>(target, documents, runtime_.files(), runtime_.trace());
+    settings_ =
+        std::make_unique<Settings>(target, *data_, sound_, analytics_, runtime_.leaderboard());
+    const auto contentDir = contentDirectory(runtime_.assetRoot(), options_.contentDir);
+    content_ = loadContent(runtime_.files(), contentDir);
+    for (const auto& file : content_.unreadableFiles)
+        runtime_.trace().log(file.string() + ": cannot be read");
+
+    // 2. Text styles.
+    registerTextStyles();
+
+    // 3. The sound catalogue.
+    sounds_ = loadSoundCatalogue(sound_, runtime_);
+
+    // 5. Analytics, on the targets that have a key.
+    if (const std::string_view key = buildsettings::analyticsKey(target); !key.empty())
+        analytics_.init(std::string(key));
+
+    // 6. The background picture, behind every screen for the whole run.
+    auto background = newImage(runtime_.backgroundLayer(), "images/background.png",
+                               kBackgroundWidth, kBackgroundHeight);
+    background->x = size.width / 2;
+    background->y = size.height / 2;
+
+    // 7. The device back key, on the Android stores only.
+    if (isAndroidStore(target))
+        runtime_.onKey([this](const KeyEvent& event) { return onKey(event); });
+
+    // 8. The status bar.
+    runtime_.system().hideStatusBar();
+
+    // 9. Every screen is discarded when another replaces it: the scene manager always does so.
+
+    // 10. The random generator.
+    runtime_.random().seed(static_cast<std::uint64_t>(runtime_.clock().nowSeconds()));
+
+    // 11. The progress model: validation, defaults, totals, the sound switch.
+    if (Status ready = settings_->init(std::move(content_)); !ready) return ready;
+
+    // 13. The application events.
+    runtime_.onAppEvent([this](AppEvent event) { onAppEvent(event); });
+
+    // 14. The first screen.
+    registerScenes();
+    runtime_.scenes().gotoScene("mainmenu");
+    return Status::ok();
+}
+
+void Tessary::registerTextStyles() {
+    TextStyles& styles = runtime_.textStyles();
+    for (const StyleRow& row : kTextStyles)
+        if (Status s =
+                styles.registerStyle(row.name, runtime_.assetPath(row.descriptor), row.scale);
+            !s)
+            runtime_.trace().log(s.message());
+    if (Status s = styles.registerStyle(Alerts::kStyle, runtime_.assetPath("FontWhite.fnt"),
+                                        kAlertStyleScale);
+        !s)
+        runtime_.trace().log(s.message());
+}
+
+void Tessary::registerScenes() {
+    // The demo screen stands in for the main menu until the menus exist.
+    runtime_.scenes().add("mainmenu",
+                          [this] { return std::make_unique<DemoScene>(runtime_, animate_); });
+}
+
+void Tessary::onAppEvent(AppEvent event) {
+    switch (event) {
+        case AppEvent::Start:
+            settings_->incNumOpens();
+            runtime_.system().cancelAllNotifications();
+            // Sign-in requests and data alike are ignored.
+            if (runtime_.target() == "apple")
+                runtime_.leaderboard().init("gamecenter", [](bool) {});
+            break;
+        case AppEvent::Exit:
+            runtime_.system().cancelAllNotifications();
+            break;
+        case AppEvent::Suspend:
+            scheduleReminders();
+            break;
+        case AppEvent::Resume:
+            settings_->incNumOpens();
+            runtime_.system().cancelAllNotifications();
+            break;
+    }
+}
+
+void Tessary::scheduleReminders() {
+    const int solved = settings_->puzzlesCompleted;
+    const int next = solved / kPuzzlesPerUnlock + 1;
+    const std::string text = reminderText(solved, settings_->isLevelUnlocked(next),
+                                          settings_->getIsCompleted(next), settings_->totalLevels);
+    for (int delay : kReminderDelays)
+        runtime_.system().scheduleNotification({double(delay), text, kReminderSound});
+}
+
+bool Tessary::onKey(const KeyEvent& event) {
+    if (event.name != "back" || event.down) return false;
+    if (runtime_.scenes().currentName() == "mainmenu") {
+        runtime_.alerts().show("Quit Tessary?", "Do you want to quit and exit the game?",
+                               {"Quit", "Keep Playing"}, [this](int button) {
+                                   if (button == 1) runtime_.system().requestExit();
+                               });
+    } else {
+        runtime_.scenes().gotoScene("mainmenu");
+    }
+    return true;
+}
+
+}  // namespace tessary

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "code/animate.h"
+#include "code/kvanalytics.h"
+#include "code/kvdata.h"
+#include "code/kvsound.h"
+#include "code/settings.h"
+#include "platform/options.h"
+#include "platform/runtime.h"
+
+namespace tessary {
+
+// Reminder constants: three notifications on every suspension.
+inline constexpr int kReminderDelays[] = {259200, 604800, 1209600};  // 3, 7 and 14 days
+inline constexpr const char* kReminderSound = "sounds/right.wav";
+inline constexpr int kPuzzlesPerUnlock = 30;
+
+// The reminder's text for a player with `puzzlesCompleted` level puzzles solved. The level tested
+// is k+1 (k = solved / 30), the highest the count has already opened.
+std::string reminderText(int puzzlesCompleted, bool nextLevelUnlocked, bool nextLevelCompleted,
+                         int totalLevels);
+
+// The application root: every game module, created once at start-up and alive until exit, and
+// the start-up sequence, the application events, the reminders and the device back key.
+class Tessary {
+  public:
+    Tessary(platform::Runtime& runtime, const platform::Options& options);
+    ~Tessary();
+    Tessary(const Tessary&) = delete;
+    Tessary& operator=(const Tessary&) = delete;
+
+    // The start-up sequence, in order; an error (content that fails validation) is fatal.
+    platform::Status start();
+
+    KvSound& sound() { return sound_; }
+    KvAnalytics& analytics() { return analytics_; }
+    KvData& data() { return *data_; }
+    Settings& settings() { return *settings_; }
+    Animate& animate() { return animate_; }
+    const SoundCatalogue& sounds() const { return sounds_; }
+
+  private:
+    void onAppEvent(platform::AppEvent event);
+    void scheduleReminders();
+    bool onKey(const platform::KeyEvent& event);
+    void registerTextStyles();
+    void registerScenes();
+
+    platform::Runtime& runtime_;
+    platform::Options options_;
+    KvSound sound_;
+    KvAnalytics analytics_;
+    std::unique_ptr<KvData> data_;
+    std::unique_ptr<Settings> settings_;
+    Animate animate_;
+    SoundCatalogue sounds_;
+    LoadedContent content_;
+};
+
+}  // namespace tessary

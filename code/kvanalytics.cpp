@@ -1,0 +1,27 @@
+#include "code/kvanalytics.h"
+
+namespace tessary {
+
+KvAnalytics::KvAnalytics(const std::string& target, platform::Analytics& analytics)
+    : enabled_(target != "windows"), analytics_(analytics) {}
+
+void KvAnalytics::init(const std::string& key) {
+    if (enabled_) analytics_.init(key);
+}
+
+void KvAnalytics::logEvent(const std::optional<std::string>& name,
+                           const std::optional<AnalyticsParams>& params) {
+    if (!enabled_) return;
+    const std::string event = name.value_or("none");
+    if (!params || params->empty()) {
+        analytics_.logEvent(event);
+        return;
+    }
+    std::vector<std::pair<std::string, double>> values;
+    values.reserve(params->size());
+    for (const auto& [key, value] : *params)
+        values.emplace_back(key, static_cast<double>(value));
+    analytics_.logEvent(event, values);
+}
+
+}  // namespace tessary

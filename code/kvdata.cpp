@@ -1,0 +1,206 @@
+#include "code/kvdata.h"
+
+#include <cmath>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+namespace tessary {
+
+namespace fs = std::filesystem;
+using platform::Status;
+using platform::Value;
+
+namespace {
+
+constexpr const char* kJsonFileName = "userSettings.json";
+constexpr const char* kDatabaseFileName = "userSettings.sqlite";
+constexpr const char* kBoxName = "userSettings";
+// What the file holds while the table is missing, and what loads as an empty table.
+constexpr const char* kNullText = "null";
+
+// A whole number that an int64 holds exactly is written without a decimal point ("10", not
+// "10.0"); anything else keeps the writer's shortest round-trip form.
+nlohmann::json encodeNumber(double number) {
+    constexpr double kInt64Bound = 9223372036854775808.0;  // 2^63
+    if (std::isfinite(number) && number == std::floor(number) && number >= -kInt64Bound &&
+        number < kInt64Bound)
+        return static_cast<std::int64_t>(number);
+    return number;
+}
+
+// The windows back-end: the whole table in "userSettings.json", read once when opened and
+// written whole by `save` through an atomic replace, so the file on disk is always a whole save.
+class JsonFileStore final : public platform::BoxStore {
+  public:
+    JsonFileStore(fs::path file, platform::FileSystem& files, platform::Trace& trace)
+        : file_(std::move(file)), files_(files), trace_(trace) {
+        load();
+    }
+
+    void setIfNew(const std::string& key, const Value& value) override {
+        if (missing_) return;
+        if (table_.find(key) == table_.end()) put(key, value);
+    }
+
+    Value get(const std::string& key) const override {
+        if (missing_) return Value(0);
+        const auto it = table_.find(key);
+        if (it == table_.end()) return Value();
+        // Strings "true" and "false" read as the booleans they name.
+        if (it->second.isString()) {
+            if (it->second.string() == "true") return Value(true);
+            if (it->second.string() == "false") return Value(false);
+        }
+        return it->second;
+    }
+
+    void set(const std::string& key, const Value& value) override {
+        if (missing_) return;
+        put(key, value);
+    }
+
+    void increment(const std::string& key, double amount) override {
+        if (missing_) return;
+        const auto it = table_.find(key);
+        const double stored = it == table_.end() ? 0 : it->second.number();
+        table_[key] = Value(stored + amount);
+    }
+
+    Status save() override {
+        if (refusal_) return Status::error(*refusal_);
+        return files_.writeFileAtomically(file_, missing_ ? std::string(kNullText) : encode());
+    }
+
+  private:
+    // An absent value removes the key, so that the file never holds a member for it.
+    void put(const std::string& key, const Value& value) {
+        if (value.isAbsent())
+            table_.erase(key);
+        else
+            table_[key] = value;
+    }
+
+    void load() {
+        const std::optional<std::string> content = files_.readFile(file_);
+        if (!content) {
+            // Nothing to read: a first run. A file that is there but cannot be read is put out
+            // of the way first, so that the first save cannot replace the player's bytes.
+            if (files_.exists(file_)) setAside("cannot be read");
+            return;
+        }
+        if (*content == kNullText) return;
+        const nlohmann::json doc = nlohmann::json::parse(*content, nullptr, false);
+        if (doc.is_discarded() || !doc.is_object()) {
+            // Undecodable, null with blanks around it, or JSON this game never writes: keep the
+            // bytes aside and run without a table.
+            missing_ = true;
+            setAside(content->empty()     ? "empty"
+                     : doc.is_discarded() ? "not valid JSON"
+                     : doc.is_null()
+                         ? "holds null"
+                         : std::string("holds a JSON ") + doc.type_name() + ", not an object");
+            return;
+        }
+        for (const auto& [key, member] : doc.items()) {
+            if (member.is_boolean())
+                table_[key] = Value(member.get<bool>());
+            else if (member.is_number())
+                table_[key] = Value(member.get<double>());
+            else if (member.is_string())
+                table_[key] = Value(member.get<std::string>());
+            else
+                trace_.log(std::string(kJsonFileName) + ": key '" + key + "' holds a JSON " +
+                           member.type_name() + "; it is ignored");
+        }
+    }
+
+    // Moves the file to "<file>.damaged"; when that fails no save may replace it this run.
+    void setAside(const std::string& problem) {
+        const std::optional<fs::path> aside = files_.moveAside(file_);
+        if (aside) {
+            trace_.log(std::string(kJsonFileName) + ": " + problem + "; kept as " +
+                       aside->filename().string() +
+                       (missing_ ? "; the stored values are missing for this run"
+                                 : "; starting from an empty table"));
+            return;
+        }
+        refusal_ = std::string(kJsonFileName) + ": " + problem +
+                   " and could not be moved aside; it is not overwritten";
+        trace_.log(*refusal_);
+    }
+
+    std::string encode() const {
+        nlohmann::json doc = nlohmann::json::object();
+        for (const auto& [key, value] : table_) {
+            if (value.isBool())
+                doc[key] = value.boolean();
+            else if (value.isNumber())
+                doc[key] = encodeNumber(value.number());
+            else if (value.isString())
+                doc[key] = value.string();
+        }
+        // Invalid UTF-8 in a string becomes U+FFFD instead of failing the save.
+        return doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+
+    fs::path file_;
+    platform::FileSystem& files_;
+    platform::Trace& trace_;
+    std::map<std::string, Value> table_;
+    // The file did not decode: `get` answers 0, changes are ignored, `save` writes "null".
+    bool missing_ = false;
+    // Why saves are refused for the run (a damaged file that could not be moved aside).
+    std::optional<std::string> refusal_;
+};
+
+}  // namespace
+
+std::unique_ptr<platform::BoxStore> openJsonFileStore(const fs::path& documents,
+                                                      platform::FileSystem& files,
+                                                      platform::Trace& trace) {
+    return std::make_unique<JsonFileStore>(documents / kJsonFileName, files, trace);
+}
+
+KvData::KvData(const std::string& target, const fs::path& documents, platform::FileSystem& files,
+               platform::Trace& trace)
+    : backend_(target == "windows" ? "file" : "box"), trace_(trace) {
+    if (const Status made = platform::ensureDirectory(documents); !made) trace_.log(made.message());
+    if (backend_ == "file")
+        store_ = openJsonFileStore(documents, files, trace);
+    else
+        store_ = platform::openSqliteBox(documents / kDatabaseFileName, kBoxName, files, trace);
+}
+
+KvData::KvData(std::unique_ptr<platform::BoxStore> store, std::string backend,
+               platform::Trace& trace)
+    : store_(store ? std::move(store) : std::make_unique<platform::MemoryBoxStore>()),
+      backend_(std::move(backend)),
+      trace_(trace) {}
+
+void KvData::setIfNew(const std::string& key, const Value& value) {
+    store_->setIfNew(key, value);
+}
+
+Value KvData::get(const std::string& key) const {
+    return store_->get(key);
+}
+
+void KvData::set(const std::string& key, const Value& value) {
+    store_->set(key, value);
+}
+
+void KvData::increment(const std::string& key, double amount) {
+    store_->increment(key, amount);
+}
+
+Status KvData::save() {
+    trace_.write("save", {{"backend", backend_}});
+    Status saved = store_->save();
+    if (!saved) trace_.log("save failed (" + backend_ + "): " + saved.message());
+    return saved;
+}
+
+}  // namespace tessary

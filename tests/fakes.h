@@ -1,0 +1,160 @@
+#pragma once
+
+// Recording stand-ins for the back-end services, and a runtime built on them, so that a test can
+// drive the platform and the game without a window, a sound device or a network.
+
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/runtime.h"
+
+namespace tessary::testing {
+
+class FakeSounds final : public platform::AudioMixer, public platform::EventSounds {
+  public:
+    platform::SoundHandle loadSound(const std::string& file) override { return add(file); }
+    platform::SoundHandle createSound(const std::string& file) override { return add(file); }
+    void play(platform::SoundHandle handle) override {
+        if (handle > 0 && handle <= static_cast<int>(files.size()))
+            played.push_back(files[handle - 1]);
+    }
+    void setMasterVolume(double v) override { volume = v; }
+    void setVolume(double v) override { volume = v; }
+
+    std::vector<std::string> files;   // loaded, in order
+    std::vector<std::string> played;  // files played, in order
+    double volume = 1;
+
+  private:
+    platform::SoundHandle add(const std::string& file) {
+        files.push_back(file);
+        return static_cast<platform::SoundHandle>(files.size());
+    }
+};
+
+class FakeSystem final : public platform::System {
+  public:
+    bool openUrl(const std::string& url) override {
+        if (!platform::isOpenableUrl(url)) return false;
+        opened.push_back(url);
+        return true;
+    }
+    void requestExit() override { exitRequested = true; }
+    void hideStatusBar() override { statusBarHidden = true; }
+    void scheduleNotification(const platform::Notification& n) override { pending.push_back(n); }
+    void cancelAllNotifications() override {
+        pending.clear();
+        ++cancels;
+    }
+    const std::vector<platform::Notification>& pendingNotifications() const override {
+        return pending;
+    }
+
+    std::vector<std::string> opened;
+    std::vector<platform::Notification> pending;
+    int cancels = 0;
+    bool exitRequested = false;
+    bool statusBarHidden = false;
+};
+
+// Answers requests from a table of url -> response, on the next deliver().
+class FakeHttp final : public platform::HttpClient {
+  public:
+    void get(const std::string& url, Completion done) override {
+        requested.push_back(url);
+        auto it = responses.find(url);
+        platform::HttpResponse r;
+        if (it != responses.end()) {
+            r = it->second;
+        } else {
+            r.isError = true;
+            r.error = "no such host";
+        }
+        queue.emplace_back(r, std::move(done));
+    }
+    void deliver() override {
+        auto ready = std::move(queue);
+        queue.clear();
+        for (auto& [r, done] : ready)
+            if (done) done(r);
+    }
+    bool pending() const override { return false; }
+    void waitForAny(int) override {}
+
+    std::map<std::string, platform::HttpResponse> responses;
+    std::vector<std::string> requested;
+    std::deque<std::pair<platform::HttpResponse, Completion>> queue;
+};
+
+// A file system whose writes can be made to fail.
+class FaultyFileSystem final : public platform::FileSystem {
+  public:
+    std::optional<std::string> readFile(const std::filesystem::path& p) override {
+        return real.readFile(p);
+    }
+    platform::Status writeFileAtomically(const std::filesystem::path& p,
+                                         const std::string& c) override {
+        if (failWrites) return platform::Status::error("injected write failure");
+        return real.writeFileAtomically(p, c);
+    }
+    std::optional<std::filesystem::path> moveAside(const std::filesystem::path& p) override {
+        return real.moveAside(p);
+    }
+    bool exists(const std::filesystem::path& p) override { return real.exists(p); }
+
+    bool failWrites = false;
+    platform::RealFileSystem real;
+};
+
+// A runtime on a virtual clock with recording services; the trace is kept in memory.
+struct TestRuntime {
+    explicit TestRuntime(platform::DeviceInfo device = {}, std::int64_t epoch = 1'700'000'000)
+        : clock(epoch), runtime(device, clock, TESSARY_SOURCE_DIR) {
+        runtime.trace().keepInMemory(true);
+        runtime.trace().setConsole(false);
+        platform::Backend backend;
+        auto s = std::make_unique<FakeSounds>();
+        sounds = s.get();
+        backend.mixer = std::move(s);
+        auto e = std::make_unique<FakeSounds>();
+        eventSounds = e.get();
+        backend.eventSounds = std::move(e);
+        auto sys = std::make_unique<FakeSystem>();
+        system = sys.get();
+        backend.system = std::move(sys);
+        auto h = std::make_unique<FakeHttp>();
+        http = h.get();
+        backend.http = std::move(h);
+        backend.files = std::make_unique<platform::RealFileSystem>();
+        runtime.attach(std::move(backend));
+        runtime.setTimeHook([this](double ms) { clock.advanceTo(ms); });
+    }
+
+    // Advances virtual time in 60 Hz frames, as the headless runner does.
+    void wait(double ms) {
+        const double target = now + ms;
+        while (now < target - 1e-9) {
+            now = std::min(now + 1000.0 / 60.0, target);
+            clock.advanceTo(now);
+            runtime.advanceTo(now);
+        }
+    }
+    void tap(double x, double y) {
+        runtime.touch(platform::TouchPhase::Began, {x, y});
+        runtime.touch(platform::TouchPhase::Ended, {x, y});
+    }
+
+    platform::VirtualClock clock;
+    platform::Runtime runtime;
+    FakeSounds* sounds = nullptr;
+    FakeSounds* eventSounds = nullptr;
+    FakeSystem* system = nullptr;
+    FakeHttp* http = nullptr;
+    double now = 0;
+};
+
+}  // namespace tessary::testing
