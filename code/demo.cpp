@@ -103,7 +103,9 @@ void DemoScene::created() {
 void DemoScene::tick() {
     ++seconds_;
     counter_->setText(static_cast<std::int64_t>(seconds_));
-    timer_ = runtime_.motion().after(1000, [this] { tick(); });
+    // The count stops after a while so that the screen comes to rest and the loop can sleep.
+    constexpr int kCountTo = 5;
+    if (seconds_ < kCountTo) timer_ = runtime_.motion().after(1000, [this] { tick(); });
 }
 
 void DemoScene::destroyed() {

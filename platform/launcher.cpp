@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string_view>
 
@@ -381,6 +382,8 @@ int launch(int argc, const char* const* argv, const Game& game) {
         SDL_GetRendererOutputSize(windowRenderer.get(), &device.pixelWidth, &device.pixelHeight);
     }
 
+    // The audio device outlives the runtime, whose sound back-ends play on it to the end.
+    std::optional<sdl::AudioDevice> audio;
     Runtime runtime(device, clock, defaultAssetRoot(argc > 0 ? argv[0] : nullptr));
     if (options.trace && !runtime.trace().open(*options.trace)) {
         std::cerr << "tessary: " << *options.trace << ": cannot be written\n";
@@ -388,10 +391,10 @@ int launch(int argc, const char* const* argv, const Game& game) {
     }
     if (options.headless) runtime.setTimeHook([&](double ms) { virtualClock.advanceTo(ms); });
 
-    sdl::AudioDevice audio(runtime.trace(), !options.headless);
+    audio.emplace(runtime.trace(), !options.headless);
     Backend backend;
-    backend.mixer = sdl::makeMixer(audio, runtime.trace());
-    backend.eventSounds = sdl::makeEventSounds(audio, runtime.trace());
+    backend.mixer = sdl::makeMixer(*audio, runtime.trace());
+    backend.eventSounds = sdl::makeEventSounds(*audio, runtime.trace());
     backend.system =
         sdl::makeDesktopSystem(runtime.trace(), !options.headless, [&] { runtime.requestExit(); });
     const Uint32 wakeEvent = SDL_RegisterEvents(1);

@@ -1,0 +1,57 @@
+// The game in a window rather than headless, on SDL's dummy video and audio drivers: the same
+// start-up and a clean shut-down of the window, the renderer and the audio device.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class WindowRun : public ::testing::Test {
+  protected:
+    void SetUp() override { fs::create_directories(dir_); }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs the game in a window with `script`; answers the exit status (-1 for a signal).
+    int run(const std::string& script) {
+        std::ofstream(dir_ / "script.txt") << script;
+        const std::string command = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
+                                    std::string(TESSARY_BINARY) + " --data-dir " +
+                                    (dir_ / "data").string() + " --script " +
+                                    (dir_ / "script.txt").string() + " --trace " +
+                                    (dir_ / "trace.jsonl").string() + " 2>/dev/null";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string trace() const {
+        std::ifstream in(dir_ / "trace.jsonl");
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    fs::path dir_ =
+        fs::temp_directory_path() / ("tessary-window-" + std::to_string(std::random_device()()));
+};
+
+TEST_F(WindowRun, StartsDrawsAndShutsDownCleanly) {
+    ASSERT_EQ(run("wait 300\nscreenshot " + (dir_ / "shot.png").string() + "\n"), 0);
+    EXPECT_TRUE(fs::exists(dir_ / "shot.png"));
+    EXPECT_NE(trace().find("\"ev\":\"scene\""), std::string::npos);
+    EXPECT_NE(trace().find("\"name\":\"exit\""), std::string::npos);
+}
+
+TEST_F(WindowRun, AnExitRequestedByTheGameEndsTheRunCleanly) {
+    ASSERT_EQ(run("wait 100\nexit\nwait 100\n"), 0);
+    EXPECT_NE(trace().find("\"name\":\"exit\""), std::string::npos);
+}
+
+}  // namespace
