@@ -5,6 +5,7 @@
 #include "code/buildsettings.h"
 #include "code/content.h"
 #include "code/demo.h"
+#include "code/showcase.h"
 #include "config.h"
 
 namespace tessary {
@@ -142,6 +143,10 @@ void Tessary::registerScenes() {
     // The demo screen stands in for the main menu until the menus exist.
     runtime_.scenes().add("mainmenu",
                           [this] { return std::make_unique<DemoScene>(runtime_, animate_); });
+    runtime_.scenes().add("showcase",
+                          [this] { return std::make_unique<ShowcaseScene>(runtime_, 1); });
+    runtime_.scenes().add("showcase2",
+                          [this] { return std::make_unique<ShowcaseScene>(runtime_, 2); });
 }
 
 void Tessary::onAppEvent(AppEvent event) {

@@ -11,9 +11,10 @@ using namespace platform;
 
 namespace {
 
-constexpr std::array<const char*, 9> kStyles{
-    "FontWhite",         "CubanoGreyMedium", "CubanoGreyMid",  "CubanoGreySmall", "CubanoWhite22",
-    "CubanoWhiteMedium", "CubanoWhiteLevel", "CubanoWhiteMid", "CubanoWhiteSmall"};
+// The white styles read on the dark board; the grey ones sit on the light background below.
+constexpr std::array<const char*, 6> kWhiteStyles{"FontWhite",         "CubanoWhite22",
+                                                  "CubanoWhiteMedium", "CubanoWhiteLevel",
+                                                  "CubanoWhiteMid",    "CubanoWhiteSmall"};
 
 }  // namespace
 
@@ -26,11 +27,13 @@ void DemoScene::created() {
     panel->x = w / 2;
     panel->y = 0.3 * h;
 
-    double y = 0.3 * h - 92;
-    for (const char* style : kStyles) {
+    double y = 0.3 * h - 72;
+    for (const char* style : kWhiteStyles) {
         auto line = text.create(view(), style, w / 2, y, style, 0);
-        y += 23;
-        (void)line;
+        // The widest style names would overflow the board: shrink those to fit.
+        constexpr double kRoom = 262;
+        if (line->width() > kRoom) line->xScale = line->yScale = kRoom / line->width();
+        y += 29;
     }
 
     // Six tiles that pop in one after another on timers.
@@ -76,6 +79,7 @@ void DemoScene::created() {
 
     counter_ = text.create(view(), "CubanoGreyMedium", w - 60, 22, "0", 3,
                            {TextAlign::Right, TextAlign::Left, std::nullopt});
+    text.create(view(), "CubanoGreyMid", w / 2, 0.71 * h, "CubanoGreyMid", 1);
     status_ = text.create(view(), "CubanoGreySmall", w / 2, 0.78 * h, "TAP PLAY", 3);
 
     auto play = newImage(view(), "images/main_play.png", 135, 55);
@@ -96,6 +100,16 @@ void DemoScene::created() {
                  });
          },
          {}});
+
+    // The artwork in place, on two pages of its own.
+    auto pieces = newImage(view(), "images/main_help.png", 62, 62);
+    pieces->x = w / 2 + 115;
+    pieces->y = 0.88 * h;
+    pieces->id = "pieces";
+    pieces->name = "pieces";
+    attachPressButton(
+        runtime_.input(), *pieces,
+        {0.9, {}, [this](DisplayObject&) { runtime_.scenes().gotoScene("showcase"); }, {}});
 
     timer_ = runtime_.motion().after(1000, [this] { tick(); });
 }
