@@ -436,12 +436,13 @@ int launch(int argc, const char* const* argv, const Game& game) {
     if (options.headless) {
         HeadlessDriver driver(runtime, virtualClock);
         runScript(driver);
-        if (!runtime.exitRequested()) runtime.deliverAppEvent(AppEvent::Exit);
+        // A script line that cannot act ends the run at once, with no further effects.
+        if (!runtime.exitRequested() && status == 0) runtime.deliverAppEvent(AppEvent::Exit);
     } else {
         WindowDriver driver(runtime, window.get(), windowRenderer.get());
         if (options.script) {
             runScript(driver);
-            if (!runtime.exitRequested() && !driver.closed())
+            if (!runtime.exitRequested() && !driver.closed() && status == 0)
                 runtime.deliverAppEvent(AppEvent::Exit);
         } else {
             driver.run(-1);

@@ -73,7 +73,8 @@ std::variant<Options, Status> parseOptions(int argc, const char* const* argv) {
         } else if (arg == "--target" || arg == "--device" || arg == "--data-dir" ||
                    arg == "--content" || arg == "--news-host" || arg == "--clock" ||
                    arg == "--script" || arg == "--trace") {
-            if (!value(v)) return Status::error(std::string(arg) + " needs a value");
+            // An empty value is no value: an empty --data-dir would save into the working folder.
+            if (!value(v) || v.empty()) return Status::error(std::string(arg) + " needs a value");
             if (arg == "--target") {
                 if (!isTarget(v))
                     return Status::error(

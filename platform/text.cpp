@@ -183,8 +183,9 @@ std::variant<FontDescriptor, Status> parseFontDescriptor(std::string_view text,
             if (!integer("chnl", g.chnl, false)) return bad("chnl");
             if (auto it = byKey.find("letter"); it != byKey.end()) g.letter = it->second->value;
             if (!sawCommon) return fail("char record before the common line");
-            if (g.width < 0 || g.height < 0 || g.x < 0 || g.y < 0 || g.x + g.width > font.scaleW ||
-                g.y + g.height > font.scaleH)
+            // Compared by subtraction: x + width could pass the largest int and wrap round.
+            if (g.width < 0 || g.height < 0 || g.x < 0 || g.y < 0 || g.width > font.scaleW - g.x ||
+                g.height > font.scaleH - g.y)
                 return fail("glyph " + std::to_string(g.id) + " lies outside the atlas");
             if (!font.glyphs.emplace(g.id, g).second)
                 return fail("glyph " + std::to_string(g.id) + " is listed twice");
