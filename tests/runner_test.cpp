@@ -1,0 +1,611 @@
+// The headless runner as a process: its command line, its script and what it leaves behind (the
+// trace, screenshots, dumps), run on the game binary exactly as automation runs it.
+
+#include <SDL_image.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern char** environ;
+
+namespace tessary {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+constexpr const char* kClock = "1700000000";
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<Json> readTrace(const fs::path& p) {
+    std::vector<Json> lines;
+    std::istringstream in(readFile(p));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(Json::parse(line));
+    return lines;
+}
+
+// The trace without console lines, which carry machine-specific paths.
+std::vector<Json> effects(const std::vector<Json>& trace) {
+    std::vector<Json> out;
+    for (const Json& line : trace)
+        if (line.at("ev") != "log") out.push_back(line);
+    return out;
+}
+
+struct Outcome {
+    int status = -1;  // the exit status; -1 when the process did not exit by itself
+    int signal = 0;   // the signal that ended it, if one did
+    std::string out;
+    std::string err;
+};
+
+// Starts the game in `dir` with `args`, the SDL drivers set to dummy, and waits for it.
+Outcome runGame(const fs::path& dir, const std::vector<std::string>& args) {
+    const fs::path outFile = dir / "stdout.txt";
+    const fs::path errFile = dir / "stderr.txt";
+    std::vector<std::string> words{TESSARY_BINARY};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> environment{"SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=dummy"};
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string_view entry(*e);
+        if (entry.rfind("SDL_AUDIODRIVER=", 0) != 0 && entry.rfind("SDL_VIDEODRIVER=", 0) != 0)
+            environment.emplace_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls until exec.
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    Outcome outcome;
+    int raw = 0;
+    if (pid < 0 || waitpid(pid, &raw, 0) != pid) return outcome;
+    if (WIFEXITED(raw)) outcome.status = WEXITSTATUS(raw);
+    if (WIFSIGNALED(raw)) outcome.signal = WTERMSIG(raw);
+    outcome.out = readFile(outFile);
+    outcome.err = readFile(errFile);
+    return outcome;
+}
+
+struct Rgba {
+    int r = 0, g = 0, b = 0, a = 0;
+};
+std::ostream& operator<<(std::ostream& os, const Rgba& c) {
+    return os << "rgba(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
+}
+
+// A PNG read back through SDL2_image, as 8-bit RGBA.
+class Picture {
+  public:
+    explicit Picture(const fs::path& file) {
+        SDL_Surface* loaded = IMG_Load(file.c_str());
+        if (loaded == nullptr) return;
+        surface_ = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(loaded);
+    }
+    ~Picture() { SDL_FreeSurface(surface_); }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+
+    bool ok() const { return surface_ != nullptr; }
+    int width() const { return surface_->w; }
+    int height() const { return surface_->h; }
+    Rgba at(int x, int y) const {
+        const auto* row = static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch;
+        const Uint8* p = row + x * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+
+  private:
+    SDL_Surface* surface_ = nullptr;
+};
+
+// Content units to device pixels for a letterboxed content area: scaled uniformly until it just
+// fits, centred.
+struct Letterbox {
+    double scale, offsetX, offsetY;
+    Letterbox(double w, double h, int pw, int ph)
+        : scale(std::min(pw / w, ph / h)),
+          offsetX((pw - w * scale) / 2),
+          offsetY((ph - h * scale) / 2) {}
+};
+
+struct Box {
+    double xMin, yMin, xMax, yMax;
+    bool contains(double x, double y, double margin) const {
+        return x >= xMin - margin && x <= xMax + margin && y >= yMin - margin && y <= yMax + margin;
+    }
+};
+
+// Every drawn node's bounds in device pixels, and the background picture's.
+struct Layout {
+    std::optional<Box> background;
+    std::vector<Box> others;
+    std::optional<Box> play;
+};
+
+void collect(const Json& node, const Letterbox& box, Layout& layout) {
+    if (node.contains("bounds") && node.at("bounds").is_array()) {
+        const Json& b = node.at("bounds");
+        const Box pixels{b[0].get<double>() * box.scale + box.offsetX,
+                         b[1].get<double>() * box.scale + box.offsetY,
+                         b[2].get<double>() * box.scale + box.offsetX,
+                         b[3].get<double>() * box.scale + box.offsetY};
+        const std::string kind = node.value("kind", "");
+        if (kind == "image" && node.value("image", "") == "images/background.png")
+            layout.background = pixels;
+        else if (kind != "group")
+            layout.others.push_back(pixels);
+        if (node.value("name", "") == "play") layout.play = pixels;
+    }
+    if (node.contains("children"))
+        for (const Json& child : node.at("children"))
+            collect(child, box, layout);
+}
+
+class Runner : public ::testing::Test {
+  protected:
+    void SetUp() override { fs::create_directories(dir_); }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Writes `text` as a script in `where` and returns its path.
+    fs::path script(const std::string& text, const fs::path& where) {
+        fs::create_directories(where);
+        const fs::path file = where / "script.txt";
+        std::ofstream(file, std::ios::binary) << text;
+        return file;
+    }
+
+    // A headless run in `where` with a fresh data folder there, the script and the trace too.
+    Outcome headless(const fs::path& where, const std::string& text,
+                     std::vector<std::string> extra = {}) {
+        std::vector<std::string> args{"--headless",        "--clock", kClock,
+                                      "--data-dir",        "data",    "--script",
+                                      script(text, where), "--trace", "trace.jsonl"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return runGame(where, args);
+    }
+
+    // One folder per test, named after it.
+    static fs::path freshFolder() {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '-';
+        return fs::temp_directory_path() /
+               ("tessary-runner-" + name + "-" + std::to_string(std::random_device()()));
+    }
+    const fs::path dir_ = freshFolder();
+};
+
+// ---------------------------------------------------------------------------------------------
+// One script, twice: the same trace and dump byte for byte, and the effects it should have.
+
+// Waits for the start screen to settle, presses PLAY by its place on the default 640 x 1136
+// device (content 320 x 570, PLAY centred at 0.5W, 0.88H), answers the dialog and looks.
+constexpr const char* kStartScript = R"(# the start screen
+wait 1500
+tap 160 501
+wait 250
+screenshot shot.png
+dump open.json   # the dialog is up
+alert 2
+wait 250
+dump closed.json
+)";
+
+TEST_F(Runner, TheSameScriptAndClockGiveTheSameTraceByteForByte) {
+    const Outcome first = headless(dir_ / "first", kStartScript);
+    const Outcome second = headless(dir_ / "second", kStartScript);
+    ASSERT_EQ(first.status, 0) << first.err;
+    ASSERT_EQ(second.status, 0) << second.err;
+
+    const std::string trace = readFile(dir_ / "first" / "trace.jsonl");
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace, readFile(dir_ / "second" / "trace.jsonl"));
+    for (const char* dump : {"open.json", "closed.json"})
+        EXPECT_EQ(readFile(dir_ / "first" / dump), readFile(dir_ / "second" / dump)) << dump;
+}
+
+TEST_F(Runner, TheTraceHoldsWhatTheScriptDidAtTheTimesItDidIt) {
+    ASSERT_EQ(headless(dir_, kStartScript).status, 0);
+    const std::vector<Json> seen = effects(readTrace(dir_ / "trace.jsonl"));
+
+    // The first screen is entered at launch, before the application starts.
+    const auto scene =
+        std::find_if(seen.begin(), seen.end(), [](const Json& e) { return e.at("ev") == "scene"; });
+    ASSERT_NE(scene, seen.end());
+    EXPECT_EQ(*scene, Json::parse(R"({"t":0,"ev":"scene","name":"mainmenu"})"));
+
+    // Everything from the tap on: the dialog, its answer, and the exit at the script's end.
+    const auto alert =
+        std::find_if(seen.begin(), seen.end(), [](const Json& e) { return e.at("ev") == "alert"; });
+    ASSERT_NE(alert, seen.end());
+    const std::vector<Json> tail(alert, seen.end());
+    const std::vector<Json> expected{
+        Json::parse(R"({"t":1500,"ev":"alert","title":"Tessary",)"
+                    R"("message":"The platform works. Keep going?","buttons":["No","Yes"]})"),
+        Json::parse(R"({"t":1750,"ev":"alert-answer","button":2})"),
+        Json::parse(R"({"t":2000,"ev":"event","name":"exit"})"),
+        Json::parse(R"({"t":2000,"ev":"notify-cancel-all"})"),
+    };
+    EXPECT_EQ(tail, expected);
+
+    // The dumps see the dialog while it is open and not after it is answered.
+    const Json open = Json::parse(readFile(dir_ / "open.json"));
+    EXPECT_EQ(open.at("scene"), "mainmenu");
+    EXPECT_EQ(open.at("content"), Json::parse("[320, 570]"));
+    EXPECT_EQ(open.at("alerts"), Json::parse(R"([{"title":"Tessary",)"
+                                             R"("message":"The platform works. Keep going?",)"
+                                             R"("buttons":["No","Yes"]}])"));
+    EXPECT_EQ(Json::parse(readFile(dir_ / "closed.json")).at("alerts"), Json::array());
+
+    const Picture shot(dir_ / "shot.png");
+    ASSERT_TRUE(shot.ok()) << IMG_GetError();
+    EXPECT_EQ(shot.width(), 640);
+    EXPECT_EQ(shot.height(), 1136);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Screenshots: the device's pixel size, black bars where nothing is drawn, the backdrop where
+// only the background picture is, the PLAY button's face where the dump puts it.
+
+struct DeviceCase {
+    const char* device;  // nullptr: the default device
+    int width, height;
+    double contentWidth, contentHeight;
+    bool hasBars;  // whether the background picture leaves part of the screen uncovered
+};
+
+std::ostream& operator<<(std::ostream& os, const DeviceCase& c) {
+    return os << (c.device != nullptr ? c.device : "default");
+}
+
+class RunnerScreenshot : public Runner, public ::testing::WithParamInterface<DeviceCase> {};
+
+bool isBlack(const Rgba& c) {
+    return c.r == 0 && c.g == 0 && c.b == 0 && c.a == 255;
+}
+// The warm cream backdrop with its faint tiles: light, opaque, red over green over blue.
+bool isBackdrop(const Rgba& c) {
+    return c.a == 255 && c.r >= 0xD8 && c.g >= 0xA8 && c.b >= 0x70 && c.r >= c.g && c.g >= c.b &&
+           c.r - c.b >= 0x10;
+}
+// The terracotta face of a button: strongly red-orange.
+bool isTerracotta(const Rgba& c) {
+    return c.a == 255 && c.r >= 0xC0 && c.g >= 0x40 && c.g <= 0x98 && c.b <= 0x60 &&
+           c.r - c.g >= 0x40;
+}
+
+TEST_P(RunnerScreenshot, PixelsAreWhereTheDumpAndTheLetterboxPutThem) {
+    const DeviceCase& c = GetParam();
+    std::vector<std::string> extra;
+    if (c.device != nullptr) extra = {"--device", c.device};
+    const Outcome run = headless(dir_, "wait 2000\nscreenshot shot.png\ndump tree.json\n", extra);
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    const Picture shot(dir_ / "shot.png");
+    ASSERT_TRUE(shot.ok()) << IMG_GetError();
+    ASSERT_EQ(shot.width(), c.width);
+    ASSERT_EQ(shot.height(), c.height);
+
+    const Json tree = Json::parse(readFile(dir_ / "tree.json"));
+    ASSERT_EQ(tree.at("content"), Json::array({c.contentWidth, c.contentHeight}));
+    const Letterbox box(c.contentWidth, c.contentHeight, c.width, c.height);
+    Layout layout;
+    collect(tree.at("tree"), box, layout);
+    ASSERT_TRUE(layout.background.has_value());
+    ASSERT_TRUE(layout.play.has_value());
+
+    // A grid over the whole screen; points within a few pixels of an edge are left out, where
+    // filtering blends neighbours.
+    constexpr double kEdge = 3;
+    int bars = 0, backdrop = 0;
+    for (int y = 2; y < c.height; y += 17) {
+        for (int x = 2; x < c.width; x += 17) {
+            const Rgba pixel = shot.at(x, y);
+            const bool onBackground = layout.background->contains(x, y, kEdge);
+            const bool inBackground = layout.background->contains(x, y, -kEdge);
+            if (!onBackground) {
+                ++bars;
+                EXPECT_TRUE(isBlack(pixel)) << "bar at " << x << "," << y << ": " << pixel;
+                continue;
+            }
+            const bool covered = std::any_of(layout.others.begin(), layout.others.end(),
+                                             [&](const Box& b) { return b.contains(x, y, kEdge); });
+            if (inBackground && !covered) {
+                ++backdrop;
+                EXPECT_TRUE(isBackdrop(pixel)) << "backdrop at " << x << "," << y << ": " << pixel;
+            }
+        }
+    }
+    EXPECT_EQ(bars > 0, c.hasBars);
+    EXPECT_GT(backdrop, 20);
+
+    // PLAY's face, left of its label and at its middle height.
+    const Box& play = *layout.play;
+    const int px = static_cast<int>(play.xMin + 0.12 * (play.xMax - play.xMin));
+    const int py = static_cast<int>((play.yMin + play.yMax) / 2);
+    EXPECT_TRUE(isTerracotta(shot.at(px, py)))
+        << "PLAY at " << px << "," << py << ": " << shot.at(px, py);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, RunnerScreenshot,
+    ::testing::Values(DeviceCase{nullptr, 640, 1136, 320, 570, false},
+                      // Landscape: the 438-unit-wide background leaves bars at both sides.
+                      DeviceCase{"Desktop:800x600", 800, 600, 320, 480, true},
+                      // Very tall: bars above and below.
+                      DeviceCase{"Phone:400x1000", 400, 1000, 320, 570, true},
+                      DeviceCase{"iPhone:640x960", 640, 960, 320, 480, false},
+                      DeviceCase{"iPad:1536x2048", 1536, 2048, 360, 480, false}),
+    [](const ::testing::TestParamInfo<DeviceCase>& info) {
+        std::string name = info.param.device != nullptr ? info.param.device : "default";
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+// At a whole scale the background is drawn from the variant made for it, pixel for pixel.
+struct VariantCase {
+    const char* device;
+    int scale;
+    const char* image;
+};
+
+std::ostream& operator<<(std::ostream& os, const VariantCase& c) {
+    return os << c.device;
+}
+
+class RunnerImageVariant : public Runner, public ::testing::WithParamInterface<VariantCase> {};
+
+TEST_P(RunnerImageVariant, TheBackdropIsTheVariantForTheScale) {
+    const VariantCase& c = GetParam();
+    const Outcome run =
+        headless(dir_, "wait 2000\nscreenshot shot.png\ndump tree.json\n", {"--device", c.device});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Picture shot(dir_ / "shot.png");
+    const Picture source(fs::path(TESSARY_SOURCE_DIR) / c.image);
+    ASSERT_TRUE(shot.ok());
+    ASSERT_TRUE(source.ok());
+    ASSERT_EQ(source.width(), 438 * c.scale);
+
+    const Json tree = Json::parse(readFile(dir_ / "tree.json"));
+    const Letterbox box(tree.at("content")[0].get<double>(), tree.at("content")[1].get<double>(),
+                        shot.width(), shot.height());
+    ASSERT_DOUBLE_EQ(box.scale, c.scale);
+    Layout layout;
+    collect(tree.at("tree"), box, layout);
+    ASSERT_TRUE(layout.background.has_value());
+    const int originX = static_cast<int>(std::lround(layout.background->xMin));
+    const int originY = static_cast<int>(std::lround(layout.background->yMin));
+
+    // Texel centres land on pixel centres, so the picture is copied exactly; another variant,
+    // resampled, is off by several levels on the backdrop's gradients.
+    int compared = 0, differing = 0, worst = 0;
+    std::string worstAt;
+    for (int y = 1; y < shot.height(); y += 13) {
+        for (int x = 1; x < shot.width(); x += 13) {
+            const bool covered = std::any_of(layout.others.begin(), layout.others.end(),
+                                             [&](const Box& b) { return b.contains(x, y, 2); });
+            if (covered) continue;
+            const Rgba got = shot.at(x, y);
+            const Rgba want = source.at(x - originX, y - originY);
+            ++compared;
+            const int off = std::max(
+                {std::abs(got.r - want.r), std::abs(got.g - want.g), std::abs(got.b - want.b)});
+            if (off > 1) ++differing;
+            if (off > worst) {
+                worst = off;
+                std::ostringstream where;
+                where << x << "," << y << ": " << got << ", source " << want;
+                worstAt = where.str();
+            }
+        }
+    }
+    EXPECT_GT(compared, 50);
+    EXPECT_EQ(differing, 0) << "of " << compared << " pixels; the worst at " << worstAt;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scales, RunnerImageVariant,
+    ::testing::Values(VariantCase{"Tall:320x570", 1, "images/background.png"},
+                      VariantCase{"Tall:640x1140", 2, "images/background@2x.png"},
+                      VariantCase{"Tall:1280x2280", 4, "images/background@4x.png"}),
+    [](const ::testing::TestParamInfo<VariantCase>& info) {
+        return "x" + std::to_string(info.param.scale);
+    });
+
+// ---------------------------------------------------------------------------------------------
+// Bad input: exit status 2 and a message that says where and why; never a crash.
+
+struct ScriptFault {
+    const char* name;
+    const char* script;
+    int line;
+    const char* why;
+    bool ranTheGame;  // a line that parses but cannot act stops a running game
+};
+
+std::ostream& operator<<(std::ostream& os, const ScriptFault& c) {
+    return os << c.name;
+}
+
+class RunnerScriptFault : public Runner, public ::testing::WithParamInterface<ScriptFault> {};
+
+TEST_P(RunnerScriptFault, EndsTheRunWithStatusTwoNamingTheFileAndLine) {
+    const ScriptFault& c = GetParam();
+    const Outcome run = headless(dir_, c.script);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 2);
+    const std::string where = (dir_ / "script.txt").string() + ":" + std::to_string(c.line) + ": ";
+    EXPECT_NE(run.err.find(where + c.why), std::string::npos) << run.err;
+
+    if (!c.ranTheGame) {
+        // Checked before anything starts: no game, no trace, no save.
+        EXPECT_FALSE(fs::exists(dir_ / "data"));
+        EXPECT_TRUE(!fs::exists(dir_ / "trace.jsonl") || readFile(dir_ / "trace.jsonl").empty());
+        return;
+    }
+    const std::vector<Json> seen = effects(readTrace(dir_ / "trace.jsonl"));
+    const auto fatal =
+        std::find_if(seen.begin(), seen.end(), [](const Json& e) { return e.at("ev") == "fatal"; });
+    ASSERT_NE(fatal, seen.end());
+    EXPECT_NE(fatal->value("message", "").find(where + c.why), std::string::npos) << *fatal;
+    // The run ends at once: nothing happens after the fatal line, not even the exit event.
+    EXPECT_EQ(fatal + 1, seen.end()) << *(fatal + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, RunnerScriptFault,
+    ::testing::Values(
+        ScriptFault{"UnknownCommand", "wait 100\nfly 10 20\n", 2, "unknown command 'fly'", false},
+        ScriptFault{"TooFewArguments", "# one coordinate\ntap 10\n", 2,
+                    "'tap' takes 2 arguments, not 1", false},
+        ScriptFault{"TooManyArguments", "cancel now\n", 1, "'cancel' takes 0 arguments, not 1",
+                    false},
+        ScriptFault{"NotANumber", "wait soon\n", 1, "'soon' is not a number", false},
+        ScriptFault{"NotAFiniteNumber", "\n\ntap nan 3\n", 3, "'nan' is not a number", false},
+        ScriptFault{"NumberWithTrailingJunk", "wait 10ms\n", 1, "'10ms' is not a number", false},
+        ScriptFault{"NegativeTime", "drag 0 0 10 10 -5\n", 1, "a time cannot be negative", false},
+        ScriptFault{"NoAlertOpen", "wait 100\n\nalert 1\n", 3, "no alert is open", true},
+        ScriptFault{"NoAlertToClose", "alert-close\n", 1, "no alert is open", true},
+        ScriptFault{"NoSuchButton", "wait 1500\ntap-id play\nalert 3\n", 3,
+                    "the open alert has no button 3", true},
+        ScriptFault{"NoSuchObject", "wait 10\ntap-id nothing-here\n", 2,
+                    "no visible object named 'nothing-here'", true},
+        ScriptFault{"DumpCannotBeWritten", "dump missing-folder/tree.json\n", 1,
+                    "cannot write missing-folder/tree.json", true},
+        ScriptFault{"ScreenshotCannotBeWritten", "screenshot missing-folder/shot.png\n", 1,
+                    "screenshot failed", true}),
+    [](const ::testing::TestParamInfo<ScriptFault>& info) { return info.param.name; });
+
+TEST_F(Runner, AFaultStopsTheScriptAtThatLine) {
+    // The dump after the bad line must not be written.
+    const Outcome run = headless(dir_, "wait 100\ntap-id nothing-here\ndump after.json\n");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_FALSE(fs::exists(dir_ / "after.json"));
+}
+
+struct CommandLineFault {
+    const char* name;
+    std::vector<std::string> args;
+    const char* why;
+};
+
+std::ostream& operator<<(std::ostream& os, const CommandLineFault& c) {
+    return os << c.name;
+}
+
+class RunnerCommandLine : public Runner, public ::testing::WithParamInterface<CommandLineFault> {};
+
+TEST_P(RunnerCommandLine, IsRefusedWithStatusTwoAndAReason) {
+    const CommandLineFault& c = GetParam();
+    std::vector<std::string> args{"--headless", "--data-dir", "data"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome run = runGame(dir_, args);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(std::string("tessary: ") + c.why), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(fs::exists(dir_ / "data")) << "the game started";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, RunnerCommandLine,
+    ::testing::Values(
+        CommandLineFault{"UnknownArgument", {"--frobnicate"}, "unknown argument '--frobnicate'"},
+        CommandLineFault{"MissingValue", {"--script"}, "--script needs a value"},
+        CommandLineFault{"UnknownTarget",
+                         {"--target", "mars"},
+                         "--target must be apple, google, amazon, nook, windows or none, not "
+                         "'mars'"},
+        CommandLineFault{"DeviceWithoutModel", {"--device", "640x1136"}, "--device must look like"},
+        CommandLineFault{
+            "DeviceWithoutHeight", {"--device", "iPhone:640x"}, "--device must look like"},
+        CommandLineFault{
+            "DeviceOfZeroWidth", {"--device", "iPhone:0x1136"}, "--device must look like"},
+        CommandLineFault{"ClockNotANumber",
+                         {"--clock", "yesterday"},
+                         "--clock must be whole seconds since the epoch, not 'yesterday'"},
+        CommandLineFault{"NegativeClock", {"--clock", "-1"}, "--clock must be whole seconds"},
+        CommandLineFault{"EmptyDataDir", {"--data-dir", ""}, "--data-dir needs a value"},
+        CommandLineFault{"ScriptThatCannotBeRead",
+                         {"--script", "no-such-script.txt"},
+                         "no-such-script.txt: cannot be read"},
+        CommandLineFault{"TraceThatCannotBeWritten",
+                         {"--trace", "no-such-folder/trace.jsonl"},
+                         "no-such-folder/trace.jsonl: cannot be written"}),
+    [](const ::testing::TestParamInfo<CommandLineFault>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------------------------
+// The data folder.
+
+TEST_F(Runner, AMissingDataFolderIsCreatedAndHoldsTheSave) {
+    const Outcome run = runGame(dir_, {"--headless", "--clock", kClock, "--data-dir",
+                                       "not/yet/there", "--trace", "trace.jsonl"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::is_regular_file(dir_ / "not/yet/there/userSettings.sqlite"));
+}
+
+TEST_F(Runner, ADataFolderThatCannotBeMadeIsReportedAndTheGameRunsOn) {
+    std::ofstream(dir_ / "a-file") << "not a folder";
+    const Outcome run = runGame(dir_, {"--headless", "--clock", kClock, "--data-dir", "a-file/data",
+                                       "--trace", "trace.jsonl"});
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("tessary: a-file/data: cannot be created: Not a directory"),
+              std::string::npos)
+        << run.err;
+
+    const std::vector<Json> trace = readTrace(dir_ / "trace.jsonl");
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.front().at("ev"), "log");
+    EXPECT_NE(trace.front().value("text", "").find("a-file/data: cannot be created"),
+              std::string::npos);
+    // Progress lives in memory for the run; the screen is up and the run ends normally.
+    const std::vector<Json> seen = effects(trace);
+    EXPECT_NE(std::find(seen.begin(), seen.end(),
+                        Json::parse(R"({"t":0,"ev":"scene","name":"mainmenu"})")),
+              seen.end());
+    EXPECT_EQ(seen.back().at("ev"), "notify-cancel-all");
+    EXPECT_EQ(readFile(dir_ / "a-file"), "not a folder");
+}
+
+}  // namespace
+}  // namespace tessary
