@@ -1,0 +1,257 @@
+// The SQLite box: damaged database files are kept aside with their bytes and a fresh box takes
+// their place, a good file that is only busy is never touched, and a save is one transaction.
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/storage.h"
+#include "platform/trace.h"
+
+namespace tessary::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kBox = "userSettings";
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A second connection to the database, as another process would have.
+struct Connection {
+    explicit Connection(const fs::path& file) {
+        sqlite3* raw = nullptr;
+        sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        db.reset(raw);
+    }
+    bool exec(const std::string& sql) {
+        return sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    struct Closer {
+        void operator()(sqlite3* d) const { sqlite3_close(d); }
+    };
+    std::unique_ptr<sqlite3, Closer> db;
+};
+
+class SqliteBoxTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "tessary-storage-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        trace_.keepInMemory(true);
+        trace_.setConsole(false);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    fs::path database() const { return dir_ / "userSettings.sqlite"; }
+    std::unique_ptr<BoxStore> open() { return openSqliteBox(database(), kBox, files_, trace_); }
+    // The trace written since the last call.
+    std::string newTrace() {
+        std::string lines = trace_.recent().substr(traceSeen_);
+        traceSeen_ = trace_.recent().size();
+        return lines;
+    }
+    // A good database with the store's 202 keys, as bytes.
+    std::string fullDatabase() {
+        {
+            auto box = open();
+            for (int i = 0; i < 202; ++i)
+                box->set("level" + std::to_string(i) + "PuzzlesCompleted", i);
+            EXPECT_TRUE(box->save().isOk());
+        }
+        std::string bytes = readBytes(database());
+        fs::remove(database());
+        newTrace();
+        return bytes;
+    }
+    // The fresh box in place of a damaged file keeps what it saves, and the next run opens it
+    // without complaint.
+    void expectAWorkingFreshBox(BoxStore& box) {
+        EXPECT_EQ(box.get("coins"), Value());
+        EXPECT_EQ(box.get("level1PuzzlesCompleted"), Value());
+        box.set("coins", 3);
+        ASSERT_TRUE(box.save().isOk());
+        EXPECT_EQ(open()->get("coins"), Value(3));
+        EXPECT_EQ(newTrace().find("\"ev\":\"log\""), std::string::npos) << trace_.recent();
+    }
+
+    fs::path dir_;
+    VirtualClock clock_{0};
+    Trace trace_{clock_};
+    RealFileSystem files_;
+    std::size_t traceSeen_ = 0;
+};
+
+TEST_F(SqliteBoxTest, ADamagedFileIsKeptAsideWithItsBytesAndAFreshBoxTakesItsPlace) {
+    std::mt19937 random(7);
+    std::string noise(8192, '\0');
+    for (char& c : noise)
+        c = static_cast<char>(random());
+    const std::string full = fullDatabase();
+    ASSERT_GT(full.size(), 8192u) << "the store spans several pages";
+    std::string pageLost = full;
+    pageLost.replace(4096, 4096, 4096, '\0');
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const std::vector<Case> cases{
+        {"text", "{\"coins\": 120, \"level01Sc"},
+        {"random bytes", noise},
+        {"the header of a database and then noise", std::string("SQLite format 3\0", 16) + noise},
+        {"a database cut to its header", full.substr(0, 100)},
+        {"a database cut to its first page", full.substr(0, 4096)},
+        {"a database cut in the middle of a page", full.substr(0, full.size() - 1000)},
+        {"a database with a page zeroed", pageLost},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        writeBytes(database(), c.bytes);
+        auto box = open();
+        EXPECT_EQ(readBytes(dir_ / "userSettings.sqlite.damaged"), c.bytes);
+        const std::string log = newTrace();
+        EXPECT_NE(log.find("damaged"), std::string::npos) << log;
+        EXPECT_NE(log.find("userSettings.sqlite.damaged"), std::string::npos) << log;
+        expectAWorkingFreshBox(*box);
+        EXPECT_FALSE(fs::exists(dir_ / "userSettings.sqlite.damaged.2"));
+    }
+}
+
+// A database of its own making whose box has another shape cannot be read as the box; it is kept
+// aside like a damaged one.
+TEST_F(SqliteBoxTest, ABoxOfAnotherShapeIsKeptAside) {
+    {
+        Connection other(database().string() + ".new");
+        ASSERT_TRUE(
+            other.exec("CREATE TABLE userSettings(name TEXT, amount INTEGER);"
+                       "INSERT INTO userSettings VALUES('coins', 10);"));
+    }
+    fs::rename(database().string() + ".new", database());
+    const std::string bytes = readBytes(database());
+    auto box = open();
+    EXPECT_EQ(readBytes(dir_ / "userSettings.sqlite.damaged"), bytes);
+    newTrace();
+    expectAWorkingFreshBox(*box);
+}
+
+// SQLite takes a file of no bytes for an empty database (it is what a first run leaves when it
+// stops before its first write): the box opens in place and nothing is set aside.
+TEST_F(SqliteBoxTest, AZeroLengthFileIsAnEmptyDatabase) {
+    writeBytes(database(), "");
+    auto box = open();
+    EXPECT_FALSE(fs::exists(dir_ / "userSettings.sqlite.damaged"));
+    EXPECT_EQ(newTrace().find("\"ev\":\"log\""), std::string::npos) << trace_.recent();
+    expectAWorkingFreshBox(*box);
+    EXPECT_FALSE(fs::exists(dir_ / "userSettings.sqlite.damaged"));
+}
+
+TEST_F(SqliteBoxTest, EarlierDamagedFilesAreKeptAndTheNewOneIsNumbered) {
+    writeBytes(dir_ / "userSettings.sqlite.damaged", "first");
+    writeBytes(dir_ / "userSettings.sqlite.damaged.2", "second");
+    writeBytes(database(), "third");
+    auto box = open();
+    EXPECT_EQ(readBytes(dir_ / "userSettings.sqlite.damaged"), "first");
+    EXPECT_EQ(readBytes(dir_ / "userSettings.sqlite.damaged.2"), "second");
+    EXPECT_EQ(readBytes(dir_ / "userSettings.sqlite.damaged.3"), "third");
+    EXPECT_NE(newTrace().find("userSettings.sqlite.damaged.3"), std::string::npos);
+    expectAWorkingFreshBox(*box);
+}
+
+// A name that is taken only by a link to nowhere is still taken: renaming over it would lose
+// the link, and with it whatever someone kept there.
+TEST_F(SqliteBoxTest, MovingAsideSkipsADanglingLink) {
+    fs::create_symlink(dir_ / "nowhere", dir_ / "userSettings.sqlite.damaged");
+    writeBytes(database(), "not a database");
+    files_.moveAside(database());
+    EXPECT_TRUE(fs::is_symlink(dir_ / "userSettings.sqlite.damaged"));
+    EXPECT_EQ(readBytes(dir_ / "userSettings.sqlite.damaged.2"), "not a database");
+}
+
+// A good database that another connection holds locked cannot be read now; it is not the file's
+// fault, so the file stays where it is and the run keeps its values in memory.
+TEST_F(SqliteBoxTest, ALockedDatabaseIsNeverMovedAside) {
+    {
+        auto box = open();
+        box->set("coins", 42);
+        ASSERT_TRUE(box->save().isOk());
+    }
+    const std::string bytes = readBytes(database());
+    newTrace();
+    {
+        Connection other(database());
+        ASSERT_TRUE(other.exec("BEGIN EXCLUSIVE"));
+        auto box = open();
+        EXPECT_FALSE(fs::exists(dir_ / "userSettings.sqlite.damaged"));
+        EXPECT_NE(newTrace().find("in memory"), std::string::npos);
+        box->set("coins", 1);
+        EXPECT_EQ(box->get("coins"), Value(1));
+        EXPECT_FALSE(box->save().isOk());
+        ASSERT_TRUE(other.exec("ROLLBACK"));
+    }
+    EXPECT_EQ(readBytes(database()), bytes);
+    EXPECT_EQ(open()->get("coins"), Value(42));
+}
+
+// A save writes every changed key in one transaction: when one row is refused, the rows before
+// it are rolled back too, and the changes wait in memory for the next save.
+TEST_F(SqliteBoxTest, ASaveIsOneTransaction) {
+    auto box = open();
+    box->set("a1", 1);
+    box->set("a2", 1);
+    ASSERT_TRUE(box->save().isOk());
+
+    Connection other(database());
+    ASSERT_TRUE(
+        other.exec("CREATE TRIGGER refuse BEFORE INSERT ON userSettings "
+                   "WHEN NEW.key = 'poison' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    // Changed keys are written in key order: "a1" and "a2" reach the table before "poison".
+    box->set("a1", 2);
+    box->set("a2", 2);
+    box->set("poison", 2);
+    box->set("z", 2);
+    const Status failed = box->save();
+    ASSERT_FALSE(failed.isOk());
+    EXPECT_NE(failed.message().find("refused"), std::string::npos) << failed.message();
+    {
+        auto meanwhile = open();
+        EXPECT_EQ(meanwhile->get("a1"), Value(1));
+        EXPECT_EQ(meanwhile->get("a2"), Value(1));
+        EXPECT_EQ(meanwhile->get("poison"), Value());
+        EXPECT_EQ(meanwhile->get("z"), Value());
+    }
+
+    ASSERT_TRUE(other.exec("DROP TRIGGER refuse"));
+    ASSERT_TRUE(box->save().isOk());
+    auto again = open();
+    for (const char* key : {"a1", "a2", "poison", "z"})
+        EXPECT_EQ(again->get(key), Value(2)) << key;
+}
+
+}  // namespace
+}  // namespace tessary::platform
