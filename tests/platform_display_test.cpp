@@ -492,6 +492,38 @@ INSTANTIATE_TEST_SUITE_P(
                       VariantCase{"NothingAtAll", kNo, kNo, kNo, 2, kBlack},
                       VariantCase{"OnlyJunk", kJunk, kNo, kNo, 1, kBlack}));
 
+TEST(DisplayDrawing, TintAppliesAlikeToPlainAndTurnedImagesOfOneTexture) {
+    // Plain images and turned ones are drawn by different means; a tint given to one must
+    // neither differ between them nor stay on the shared texture for the next image.
+    struct Case {
+        const char* name;
+        double rotation;
+        platform::Color tint;
+        Rgb drawn;
+    };
+    const Case cases[] = {
+        {"plain, tinted", 0, {255, 0, 0, 255}, kRed},
+        {"turned, tinted", 90, {255, 0, 0, 255}, kRed},
+        {"plain, half opacity", 0, {255, 255, 255, 128}, {128, 128, 128}},
+        {"turned, half opacity", 90, {255, 255, 255, 128}, {128, 128, 128}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageFolder folder;
+        folder.writePng("white.png", {255, 255, 255}, 4);
+        Screen screen(1);
+        auto image = platform::newImage(screen.layer(), folder.path("white.png"), 20, 20);
+        image->x = image->y = 10;
+        image->rotation = c.rotation;
+        image->tint = c.tint;
+        EXPECT_TRUE(near(screen.centre(), c.drawn, 2)) << screen.centre();
+        // The same texture drawn the other way round, untinted, is white again.
+        image->rotation = c.rotation == 0 ? 90 : 0;
+        image->tint = {255, 255, 255, 255};
+        EXPECT_EQ(screen.centre(), (Rgb{255, 255, 255}));
+    }
+}
+
 TEST(DisplayDrawing, MissingImageIsReportedOnceByNameAndTheRestStillDraws) {
     ImageFolder folder;
     Screen screen(2);
