@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "code/textstyles.h"
 #include "config.h"
 #include "platform/sdl/renderer.h"
 #include "tests/fakes.h"
@@ -48,25 +49,6 @@ constexpr std::array<ImageRow, 12> kArtwork{{
     {"images/main_titleletter1.png", 65, 67},
 }};
 
-struct StyleRow {
-    const char* name;
-    const char* descriptor;
-    double scale;
-};
-
-// The game's text styles.
-constexpr std::array<StyleRow, 9> kStyles{{
-    {"FontWhite", "FontWhite.fnt", 0.17},
-    {"CubanoGreyMedium", "CubanoGrey.fnt", 0.2},
-    {"CubanoGreyMid", "CubanoGrey.fnt", 0.15},
-    {"CubanoGreySmall", "CubanoGrey.fnt", 0.1},
-    {"CubanoWhite22", "CubanoWhite.fnt", 0.22},
-    {"CubanoWhiteMedium", "CubanoWhite.fnt", 0.25},
-    {"CubanoWhiteLevel", "CubanoWhite.fnt", 0.17},
-    {"CubanoWhiteMid", "CubanoWhite.fnt", 0.14},
-    {"CubanoWhiteSmall", "CubanoWhite.fnt", 0.09},
-}};
-
 constexpr std::array<const char*, 6> kWords{"TESSARY",          "LEVEL 12",  "HINTS",
                                             "SOLVE|THE PUZZLE", "COINS 250", "WELL DONE!"};
 
@@ -95,7 +77,7 @@ class BusyScreen {
         const auto size = tessary::chooseContentArea(
             runtime.device().model, runtime.device().pixelWidth, runtime.device().pixelHeight);
         runtime.configureContent(size.width, size.height);
-        for (const StyleRow& row : kStyles)
+        for (const tessary::TextStyleRow& row : tessary::kTextStyles)
             if (Status s = runtime.textStyles().registerStyle(
                     row.name, runtime.assetPath(row.descriptor), row.scale);
                 !s)
@@ -116,7 +98,8 @@ class BusyScreen {
             if (i % 2 == 0) swing(runtime.motion(), image, i % 4 == 0);
         }
         for (int i = 0; i < kTexts; ++i) {
-            const StyleRow& style = kStyles[i % kStyles.size()];
+            const tessary::TextStyleRow& style =
+                tessary::kTextStyles[i % tessary::kTextStyles.size()];
             Status problem = Status::ok();
             auto text = runtime.textStyles().create(
                 layer, style.name, size.width / 2 + (i % 3 - 1) * 100,

@@ -6,6 +6,7 @@
 #include "code/content.h"
 #include "code/demo.h"
 #include "code/showcase.h"
+#include "code/textstyles.h"
 #include "config.h"
 
 namespace tessary {
@@ -14,24 +15,6 @@ using namespace platform;
 
 namespace {
 
-struct StyleRow {
-    const char* name;
-    const char* descriptor;
-    double scale;
-};
-
-// The nine text styles, registered in this order; a style's nominal size is 160 x its scale.
-constexpr std::array<StyleRow, 9> kTextStyles{{
-    {"FontWhite", "FontWhite.fnt", 0.17},
-    {"CubanoGreyMedium", "CubanoGrey.fnt", 0.2},
-    {"CubanoGreyMid", "CubanoGrey.fnt", 0.15},
-    {"CubanoGreySmall", "CubanoGrey.fnt", 0.1},
-    {"CubanoWhite22", "CubanoWhite.fnt", 0.22},
-    {"CubanoWhiteMedium", "CubanoWhite.fnt", 0.25},
-    {"CubanoWhiteLevel", "CubanoWhite.fnt", 0.17},
-    {"CubanoWhiteMid", "CubanoWhite.fnt", 0.14},
-    {"CubanoWhiteSmall", "CubanoWhite.fnt", 0.09},
-}};
 // The dialogs draw with the plain bold face.
 constexpr double kAlertStyleScale = 0.1;
 
@@ -128,7 +111,7 @@ Status Tessary::start() {
 
 void Tessary::registerTextStyles() {
     TextStyles& styles = runtime_.textStyles();
-    for (const StyleRow& row : kTextStyles)
+    for (const TextStyleRow& row : kTextStyles)
         if (Status s =
                 styles.registerStyle(row.name, runtime_.assetPath(row.descriptor), row.scale);
             !s)
