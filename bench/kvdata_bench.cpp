@@ -230,37 +230,19 @@ void BM_Init(benchmark::State& state, const char* target, Store store) {
     times.report(state);
 }
 
-BENCHMARK_CAPTURE(BM_Save, file_one_key_changed, kFileTarget, Change::OneKey)
-    ->Iterations(kIterations)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+// Each iteration is timed on its own, so that the median and the worst can be told.
+void timedOneByOne(benchmark::internal::Benchmark* b) {
+    b->Iterations(kIterations)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK_CAPTURE(BM_Save, file_one_key_changed, kFileTarget, Change::OneKey)->Apply(timedOneByOne);
 BENCHMARK_CAPTURE(BM_Save, file_all_keys_changed, kFileTarget, Change::AllKeys)
-    ->Iterations(kIterations)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Save, box_one_key_changed, kBoxTarget, Change::OneKey)
-    ->Iterations(kIterations)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Save, box_all_keys_changed, kBoxTarget, Change::AllKeys)
-    ->Iterations(kIterations)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Init, file_empty_store, kFileTarget, Store::Empty)
-    ->Iterations(kIterations)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Init, file_full_store, kFileTarget, Store::Full)
-    ->Iterations(kIterations)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Init, box_empty_store, kBoxTarget, Store::Empty)
-    ->Iterations(kIterations)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Init, box_full_store, kBoxTarget, Store::Full)
-    ->Iterations(kIterations)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(timedOneByOne);
+BENCHMARK_CAPTURE(BM_Save, box_one_key_changed, kBoxTarget, Change::OneKey)->Apply(timedOneByOne);
+BENCHMARK_CAPTURE(BM_Save, box_all_keys_changed, kBoxTarget, Change::AllKeys)->Apply(timedOneByOne);
+BENCHMARK_CAPTURE(BM_Init, file_empty_store, kFileTarget, Store::Empty)->Apply(timedOneByOne);
+BENCHMARK_CAPTURE(BM_Init, file_full_store, kFileTarget, Store::Full)->Apply(timedOneByOne);
+BENCHMARK_CAPTURE(BM_Init, box_empty_store, kBoxTarget, Store::Empty)->Apply(timedOneByOne);
+BENCHMARK_CAPTURE(BM_Init, box_full_store, kBoxTarget, Store::Full)->Apply(timedOneByOne);
 
 }  // namespace
