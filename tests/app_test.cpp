@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 
 #include "tests/content_fixture.h"
 #include "tests/fakes.h"
+#include "tests/files.h"
 
 namespace tessary {
 namespace {
@@ -43,7 +43,7 @@ class AppTest : public ::testing::Test {
         device.target = target;
         test_ = std::make_unique<testing::TestRuntime>(device);
         options_.target = target;
-        options_.dataDir = data_.string();
+        options_.dataDir = (folder_ / "data").string();
         options_.contentDir = content_.dir().string();
         app_ = std::make_unique<Tessary>(test_->runtime, options_);
         ASSERT_TRUE(app_->start().isOk());
@@ -53,13 +53,11 @@ class AppTest : public ::testing::Test {
     void TearDown() override {
         app_.reset();
         test_.reset();
-        std::filesystem::remove_all(data_);
     }
     platform::System& system() { return test_->runtime.system(); }
 
     testing::ContentFixture content_;
-    std::filesystem::path data_ = std::filesystem::temp_directory_path() /
-                                  ("tessary-app-" + std::to_string(std::random_device()()));
+    const testing::TempDir folder_{"tessary-app-"};  // the game makes its data folder in it
     platform::Options options_;
     std::unique_ptr<testing::TestRuntime> test_;
     std::unique_ptr<Tessary> app_;

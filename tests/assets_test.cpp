@@ -9,16 +9,16 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/text.h"
+#include "tests/files.h"
 
 namespace tessary {
 namespace {
@@ -27,12 +27,7 @@ namespace fs = std::filesystem;
 
 const fs::path kRoot = TESSARY_SOURCE_DIR;
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing::readFile;
 
 // A picture decoded by SDL2_image, as the renderer loads it.
 struct Decoded {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -11,6 +10,7 @@
 
 #include "code/content.h"
 #include "platform/storage.h"
+#include "tests/files.h"
 
 namespace tessary {
 namespace {
@@ -50,15 +50,11 @@ std::string replaceLine(const std::string& text, int n, const std::string& line)
 class ContentDir : public ::testing::Test {
   protected:
     void SetUp() override { fill(); }
-    void TearDown() override { fs::remove_all(dir_); }
 
     // (Re)writes the folder with the passing set.
     void fill() {
-        dir_ = fs::temp_directory_path() /
-               ("tessary-content-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        fs::remove_all(dir_.path());
+        fs::create_directory(dir_.path());
         for (int l = 1; l <= kLevelCount; ++l)
             write(levelFileName(l), levelText(kPuzzlesPerLevel));
         for (int t = 1; t <= kThemeCount; ++t)
@@ -68,14 +64,14 @@ class ContentDir : public ::testing::Test {
     void write(const std::string& file, const std::string& text) {
         std::ofstream(dir_ / file, std::ios::binary) << text;
     }
-    LoadedContent load() { return loadContent(files_, dir_); }
+    LoadedContent load() { return loadContent(files_, dir_.path()); }
     std::string validate() {
         LoadedContent content = load();
         const platform::Status status = validateContent(content.levels, content.themes);
         return status ? "ok" : status.message();
     }
 
-    fs::path dir_;
+    const testing::TempDir dir_{"tessary-content-"};
     platform::RealFileSystem files_;
 };
 

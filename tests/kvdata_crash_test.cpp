@@ -24,6 +24,7 @@
 #include "platform/clock.h"
 #include "platform/storage.h"
 #include "platform/trace.h"
+#include "tests/files.h"
 
 extern char** environ;
 
@@ -119,16 +120,7 @@ ChildRun runAndKill(const char* target, const fs::path& dir, KillWindow window,
 
 class KvDataCrashTest : public ::testing::TestWithParam<CrashCase> {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tessary-crash-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    fs::path dir_;
+    const testing::TempDir dir_{"tessary-crash-"};
 };
 
 TEST_P(KvDataCrashTest, EveryKillLeavesTheLastCompletedSave) {
@@ -144,7 +136,7 @@ TEST_P(KvDataCrashTest, EveryKillLeavesTheLastCompletedSave) {
         SCOPED_TRACE("kill " + std::to_string(kill));
         const bool inLoop = kill % 2 == 1;
         const ChildRun run = runAndKill(
-            c.target, dir_, inLoop ? KillWindow::AfterFirstReport : KillWindow::FromLaunch,
+            c.target, dir_.path(), inLoop ? KillWindow::AfterFirstReport : KillWindow::FromLaunch,
             std::chrono::microseconds(inLoop ? inLoopUs(random) : fromLaunchUs(random)));
         ASSERT_TRUE(run.killed) << "the helper ended by itself: a save failed";
         const long long reported = run.lastCompleted >= 0 ? run.lastCompleted : stored;
@@ -155,11 +147,11 @@ TEST_P(KvDataCrashTest, EveryKillLeavesTheLastCompletedSave) {
         trace.keepInMemory(true);
         trace.setConsole(false);
         platform::RealFileSystem files;
-        KvData data(c.target, dir_, files, trace);
+        KvData data(c.target, dir_.path(), files, trace);
         ASSERT_EQ(data.backend(), c.backend);
         // A clean load logs nothing: no damaged file, nothing moved aside.
         ASSERT_EQ(trace.recent(), "");
-        for (const auto& entry : fs::directory_iterator(dir_))
+        for (const auto& entry : fs::directory_iterator(dir_.path()))
             ASSERT_EQ(entry.path().string().find(".damaged"), std::string::npos) << entry.path();
 
         const platform::Value counter = data.get("counter");

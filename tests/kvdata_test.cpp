@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -14,12 +12,12 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "code/kvdata.h"
 #include "fakes.h"
+#include "files.h"
 #include "platform/clock.h"
 #include "platform/storage.h"
 #include "platform/trace.h"
@@ -29,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::Value;
+using testing::readFile;
 
 struct Backend {
     const char* target;
@@ -43,13 +42,6 @@ void PrintTo(const Backend& b, std::ostream* os) {
 }
 std::string backendName(const ::testing::TestParamInfo<Backend>& info) {
     return info.param.name;
-}
-
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 void writeBytes(const fs::path& path, const std::string& bytes) {
@@ -69,15 +61,8 @@ std::vector<std::string> namesIn(const fs::path& dir) {
 class StoreTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tessary-kvdata-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
         trace_.keepInMemory(true);
         trace_.setConsole(false);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     std::unique_ptr<KvData> open(const Backend& backend, const fs::path& documents) {
@@ -90,7 +75,7 @@ class StoreTest : public ::testing::Test {
         return lines;
     }
 
-    fs::path dir_;
+    const testing::TempDir dir_{"tessary-kvdata-"};
     platform::VirtualClock clock_{0};
     platform::Trace trace_{clock_};
     platform::RealFileSystem files_;
@@ -227,16 +212,16 @@ TEST_P(KvDataBothBackends, EveryKindOfValueIsReadBackEqualInTheNextRun) {
         "0",
     };
     {
-        auto data = open(GetParam(), dir_);
+        auto data = open(GetParam(), dir_.path());
         for (std::size_t i = 0; i < values.size(); ++i)
             data->set("key" + std::to_string(i), values[i]);
         ASSERT_TRUE(data->save().isOk());
     }
-    auto again = open(GetParam(), dir_);
+    auto again = open(GetParam(), dir_.path());
     for (std::size_t i = 0; i < values.size(); ++i)
         EXPECT_EQ(again->get("key" + std::to_string(i)), values[i]) << "key" << i;
     // The save leaves the store's own file and nothing else (no temporary file).
-    EXPECT_EQ(namesIn(dir_), std::vector<std::string>{GetParam().file});
+    EXPECT_EQ(namesIn(dir_.path()), std::vector<std::string>{GetParam().file});
 }
 
 // The file back-end reads the strings "true" and "false" as booleans, whether they were set in
@@ -252,7 +237,7 @@ TEST_P(KvDataBothBackends, OnlyTheFileReadsTrueAndFalseStringsAsBooleans) {
         {"true ", "true "}, {"1", "1"},       {"", ""},         {"yes", "yes"},
     };
     {
-        auto data = open(GetParam(), dir_);
+        auto data = open(GetParam(), dir_.path());
         for (const Row& r : rows) {
             data->set(std::string("k") + r.stored, r.stored);
             EXPECT_EQ(data->get(std::string("k") + r.stored), file ? r.fromFile : Value(r.stored))
@@ -260,7 +245,7 @@ TEST_P(KvDataBothBackends, OnlyTheFileReadsTrueAndFalseStringsAsBooleans) {
         }
         ASSERT_TRUE(data->save().isOk());
     }
-    auto again = open(GetParam(), dir_);
+    auto again = open(GetParam(), dir_.path());
     for (const Row& r : rows)
         EXPECT_EQ(again->get(std::string("k") + r.stored), file ? r.fromFile : Value(r.stored))
             << "'" << r.stored << "' in the next run";
@@ -274,7 +259,7 @@ TEST_P(KvDataBothBackends, ASaveThatCannotBeWrittenKeepsTheLastSaveAndTheNextSav
     const bool file = std::string(GetParam().name) == "file";
     const fs::path obstacle = dir_ / (std::string(GetParam().file) + (file ? ".tmp" : "-journal"));
     {
-        auto data = open(GetParam(), dir_);
+        auto data = open(GetParam(), dir_.path());
         data->set("coins", 5);
         data->set("sound", true);
         ASSERT_TRUE(data->save().isOk());
@@ -294,14 +279,14 @@ TEST_P(KvDataBothBackends, ASaveThatCannotBeWrittenKeepsTheLastSaveAndTheNextSav
 
         fs::remove(obstacle);
         {
-            auto meanwhile = open(GetParam(), dir_);
+            auto meanwhile = open(GetParam(), dir_.path());
             EXPECT_EQ(meanwhile->get("coins"), Value(5)) << "the last good save is whole";
             EXPECT_EQ(meanwhile->get("sound"), Value(true));
             EXPECT_EQ(meanwhile->get("newsTag"), Value());
         }
         ASSERT_TRUE(data->save().isOk());
     }
-    auto again = open(GetParam(), dir_);
+    auto again = open(GetParam(), dir_.path());
     EXPECT_EQ(again->get("coins"), Value(9));
     EXPECT_EQ(again->get("sound"), Value(false));
     EXPECT_EQ(again->get("newsTag"), Value("n1"));
@@ -323,7 +308,7 @@ TEST_P(KvDataBothBackends, ADocumentsDirectoryThatCannotBeCreatedLeavesTheRunInM
         EXPECT_FALSE(saved.message().empty());
     }
     EXPECT_NE(trace_.recent().find("cannot be created"), std::string::npos) << trace_.recent();
-    EXPECT_EQ(readBytes(dir_ / "plain"), "a file, not a directory");
+    EXPECT_EQ(readFile(dir_ / "plain"), "a file, not a directory");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, KvDataBothBackends, ::testing::Values(kFileBackend, kBoxBackend),
@@ -334,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, KvDataBothBackends, ::testing::Values(kFileBa
 class KvDataFile : public StoreTest {
   protected:
     fs::path file() const { return dir_ / "userSettings.json"; }
-    std::unique_ptr<KvData> open() { return StoreTest::open(kFileBackend, dir_); }
+    std::unique_ptr<KvData> open() { return StoreTest::open(kFileBackend, dir_.path()); }
 };
 
 TEST_F(KvDataFile, AFirstRunSavesAnObjectWithExactlyTheKeysSet) {
@@ -348,7 +333,7 @@ TEST_F(KvDataFile, AFirstRunSavesAnObjectWithExactlyTheKeysSet) {
         data->set("gone", Value());
         ASSERT_TRUE(data->save().isOk());
     }
-    const nlohmann::json saved = nlohmann::json::parse(readBytes(file()));
+    const nlohmann::json saved = nlohmann::json::parse(readFile(file()));
     EXPECT_EQ(saved, nlohmann::json({{"coins", 40}, {"sound", false}, {"newsTag", "n2"}}));
     EXPECT_EQ(newTrace().find("\"ev\":\"log\""), std::string::npos);
 }
@@ -362,8 +347,8 @@ TEST_F(KvDataFile, ExactlyNullLoadsAnEmptyTable) {
         EXPECT_EQ(data->get("coins"), Value(7));
         ASSERT_TRUE(data->save().isOk());
     }
-    EXPECT_EQ(nlohmann::json::parse(readBytes(file())), nlohmann::json({{"coins", 7}}));
-    EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"userSettings.json"});
+    EXPECT_EQ(nlohmann::json::parse(readFile(file())), nlohmann::json({{"coins", 7}}));
+    EXPECT_EQ(namesIn(dir_.path()), std::vector<std::string>{"userSettings.json"});
     EXPECT_EQ(newTrace().find("\"ev\":\"log\""), std::string::npos);
 }
 
@@ -396,7 +381,7 @@ TEST_F(KvDataFile, ContentThatIsNotAnObjectIsKeptAsideAndTheRunHasNoTable) {
         {
             auto data = StoreTest::open(kFileBackend, documents);
             EXPECT_FALSE(fs::exists(json));
-            EXPECT_EQ(readBytes(documents / "userSettings.json.damaged"), c.content);
+            EXPECT_EQ(readFile(documents / "userSettings.json.damaged"), c.content);
             EXPECT_NE(newTrace().find("userSettings.json.damaged"), std::string::npos);
 
             data->set("coins", 5);
@@ -405,9 +390,9 @@ TEST_F(KvDataFile, ContentThatIsNotAnObjectIsKeptAsideAndTheRunHasNoTable) {
             for (const char* key : {"coins", "sound", "numWins", "never"})
                 EXPECT_EQ(data->get(key), Value(0)) << key;
             ASSERT_TRUE(data->save().isOk());
-            EXPECT_EQ(readBytes(json), "null");
+            EXPECT_EQ(readFile(json), "null");
             ASSERT_TRUE(data->save().isOk()) << "a second save of the run";
-            EXPECT_EQ(readBytes(json), "null");
+            EXPECT_EQ(readFile(json), "null");
         }
         auto next = StoreTest::open(kFileBackend, documents);
         EXPECT_EQ(next->get("coins"), Value());
@@ -425,8 +410,8 @@ TEST_F(KvDataFile, ASecondDamagedFileDoesNotReplaceTheFirst) {
     open();
     writeBytes(file(), "[\"again\"]");
     open();
-    EXPECT_EQ(readBytes(dir_ / "userSettings.json.damaged"), "{\"coins\"");
-    EXPECT_EQ(readBytes(dir_ / "userSettings.json.damaged.2"), "[\"again\"]");
+    EXPECT_EQ(readFile(dir_ / "userSettings.json.damaged"), "{\"coins\"");
+    EXPECT_EQ(readFile(dir_ / "userSettings.json.damaged.2"), "[\"again\"]");
 }
 
 // Members of a kind the game never writes are dropped one by one; the rest of the table loads.
@@ -446,7 +431,7 @@ TEST_F(KvDataFile, MembersOfOtherKindsAreIgnoredAndTheRestLoads) {
         EXPECT_FALSE(fs::exists(dir_ / "userSettings.json.damaged"));
         ASSERT_TRUE(data->save().isOk());
     }
-    EXPECT_EQ(nlohmann::json::parse(readBytes(file())),
+    EXPECT_EQ(nlohmann::json::parse(readFile(file())),
               nlohmann::json({{"coins", 7}, {"sound", "false"}, {"newsTag", "n3"}}));
 }
 
@@ -461,7 +446,7 @@ TEST_F(KvDataFile, AnUnreadableFileIsMovedAsideBeforeTheFirstSave) {
         data->set("coins", 4);
         ASSERT_TRUE(data->save().isOk());
     }
-    EXPECT_EQ(readBytes(dir_ / "userSettings.json.damaged" / "inside"), "kept");
+    EXPECT_EQ(readFile(dir_ / "userSettings.json.damaged" / "inside"), "kept");
     EXPECT_EQ(open()->get("coins"), Value(4));
 }
 
@@ -482,7 +467,7 @@ TEST_F(KvDataFile, ADamagedFileThatCannotBeMovedAsideIsNeverOverwritten) {
     const std::string damaged = "{\"coins\": 300, \"numW";
     writeBytes(file(), damaged);
     NoMoveAside files;
-    KvData data("windows", dir_, files, trace_);
+    KvData data("windows", dir_.path(), files, trace_);
     EXPECT_EQ(data.get("coins"), Value(0));
     data.set("coins", 1);
     for (int i = 0; i < 2; ++i) {
@@ -490,8 +475,8 @@ TEST_F(KvDataFile, ADamagedFileThatCannotBeMovedAsideIsNeverOverwritten) {
         EXPECT_FALSE(saved.isOk());
         EXPECT_NE(saved.message().find("not overwritten"), std::string::npos) << saved.message();
     }
-    EXPECT_EQ(readBytes(file()), damaged);
-    EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"userSettings.json"});
+    EXPECT_EQ(readFile(file()), damaged);
+    EXPECT_EQ(namesIn(dir_.path()), std::vector<std::string>{"userSettings.json"});
 }
 
 // A failed write (the file system refuses it) changes nothing on disk; memory keeps every change,
@@ -499,10 +484,10 @@ TEST_F(KvDataFile, ADamagedFileThatCannotBeMovedAsideIsNeverOverwritten) {
 TEST_F(KvDataFile, AFailedWriteLeavesTheFileAndTheNextSaveWritesEveryChange) {
     testing::FaultyFileSystem files;
     {
-        KvData data("windows", dir_, files, trace_);
+        KvData data("windows", dir_.path(), files, trace_);
         data.set("coins", 5);
         ASSERT_TRUE(data.save().isOk());
-        const std::string good = readBytes(file());
+        const std::string good = readFile(file());
 
         data.set("coins", 9);
         data.set("sound", false);
@@ -511,7 +496,7 @@ TEST_F(KvDataFile, AFailedWriteLeavesTheFileAndTheNextSaveWritesEveryChange) {
         EXPECT_FALSE(failed.isOk());
         EXPECT_EQ(failed.message(), "injected write failure");
         EXPECT_NE(newTrace().find("save failed (file): injected write failure"), std::string::npos);
-        EXPECT_EQ(readBytes(file()), good);
+        EXPECT_EQ(readFile(file()), good);
         EXPECT_EQ(data.get("coins"), Value(9));
 
         files.failWrites = false;

@@ -2,7 +2,6 @@
 // through groups, the order of children, and which image file is drawn at which content scale.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "fakes.h"
+#include "files.h"
 #include "platform/display.h"
 #include "platform/sdl/renderer.h"
 
@@ -405,19 +405,6 @@ TEST(DisplayDrawing, LaterChildrenDrawAboveEarlierOnes) {
 // written only when the case asks for it, and some written as junk that no decoder reads.
 class ImageFolder {
   public:
-    ImageFolder() {
-        static int counter = 0;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("tessary-display-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        std::filesystem::create_directories(dir_);
-    }
-    ~ImageFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    ImageFolder(const ImageFolder&) = delete;
-    ImageFolder& operator=(const ImageFolder&) = delete;
-
     void writePng(const std::string& name, Rgb colour, int size) {
         platform::sdl::SdlPtr<SDL_Surface> surface(
             SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, SDL_PIXELFORMAT_RGBA32));
@@ -433,7 +420,7 @@ class ImageFolder {
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
   private:
-    std::filesystem::path dir_;
+    testing::TempDir dir_{"tessary-display-"};
 };
 
 enum class File { Absent, Picture, Junk };

@@ -2,7 +2,6 @@
 // texts: origin, line flow, spacing, kerning, "|" line breaks, width and changing the text.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "tests/files.h"
 
 namespace tessary {
 namespace {
@@ -27,6 +27,7 @@ using platform::Text;
 using platform::TextAlign;
 using platform::TextOptions;
 using platform::TextStyles;
+using testing::readFile;
 
 // A tiny font: line height 20, the space, a double quote, A (advance 10), B (7), V (9), the
 // minus sign and the digits (6 each), and one kerning pair: A then V closer by 3.
@@ -233,13 +234,6 @@ TEST(TextDescriptor, EveryTruncationIsReadOrRefusedWithoutHarm) {
                 << n << ": " << problem->message();
         }
     }
-}
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
 }
 
 TEST(TextDescriptor, ShippedDescriptorsCoverPrintableAscii) {
@@ -510,9 +504,8 @@ TEST(TextStyleRegistry, ShippedDescriptorIsSharedByItsStylesAndScaledByEach) {
 }
 
 TEST(TextStyleRegistry, UnreadableOrBrokenFilesAreReportedByName) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("tessary-text-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const testing::TempDir tmp("tessary-text-");
+    const std::filesystem::path& dir = tmp.path();
     const std::string broken = (dir / "broken.fnt").string();
     {
         std::ofstream out(broken, std::ios::binary);
@@ -526,7 +519,6 @@ TEST(TextStyleRegistry, UnreadableOrBrokenFilesAreReportedByName) {
     EXPECT_EQ(styles.find("A"), nullptr);
     EXPECT_EQ(styles.find("B"), nullptr);
     EXPECT_TRUE(styles.names().empty());
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

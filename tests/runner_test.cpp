@@ -16,11 +16,12 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tests/files.h"
 
 extern char** environ;
 
@@ -32,20 +33,8 @@ using Json = nlohmann::json;
 
 constexpr const char* kClock = "1700000000";
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<Json> readTrace(const fs::path& p) {
-    std::vector<Json> lines;
-    std::istringstream in(readFile(p));
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(Json::parse(line));
-    return lines;
-}
+using testing::readFile;
+using testing::readTrace;
 
 // The trace without console lines, which carry machine-specific paths.
 std::vector<Json> effects(const std::vector<Json>& trace) {
@@ -181,9 +170,6 @@ void collect(const Json& node, const Letterbox& box, Layout& layout) {
 
 class Runner : public ::testing::Test {
   protected:
-    void SetUp() override { fs::create_directories(dir_); }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // Writes `text` as a script in `where` and returns its path.
     fs::path script(const std::string& text, const fs::path& where) {
         fs::create_directories(where);
@@ -203,14 +189,13 @@ class Runner : public ::testing::Test {
     }
 
     // One folder per test, named after it.
-    static fs::path freshFolder() {
+    static std::string folderPrefix() {
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         for (char& ch : name)
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '-';
-        return fs::temp_directory_path() /
-               ("tessary-runner-" + name + "-" + std::to_string(std::random_device()()));
+        return "tessary-runner-" + name + "-";
     }
-    const fs::path dir_ = freshFolder();
+    const testing::TempDir dir_{folderPrefix()};
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -243,7 +228,7 @@ TEST_F(Runner, TheSameScriptAndClockGiveTheSameTraceByteForByte) {
 }
 
 TEST_F(Runner, TheTraceHoldsWhatTheScriptDidAtTheTimesItDidIt) {
-    ASSERT_EQ(headless(dir_, kStartScript).status, 0);
+    ASSERT_EQ(headless(dir_.path(), kStartScript).status, 0);
     const std::vector<Json> seen = effects(readTrace(dir_ / "trace.jsonl"));
 
     // The first screen is entered at launch, before the application starts.
@@ -316,7 +301,8 @@ TEST_P(RunnerScreenshot, PixelsAreWhereTheDumpAndTheLetterboxPutThem) {
     const DeviceCase& c = GetParam();
     std::vector<std::string> extra;
     if (c.device != nullptr) extra = {"--device", c.device};
-    const Outcome run = headless(dir_, "wait 2000\nscreenshot shot.png\ndump tree.json\n", extra);
+    const Outcome run =
+        headless(dir_.path(), "wait 2000\nscreenshot shot.png\ndump tree.json\n", extra);
     ASSERT_EQ(run.status, 0) << run.err;
 
     const Picture shot(dir_ / "shot.png");
@@ -396,8 +382,8 @@ class RunnerImageVariant : public Runner, public ::testing::WithParamInterface<V
 
 TEST_P(RunnerImageVariant, TheBackdropIsTheVariantForTheScale) {
     const VariantCase& c = GetParam();
-    const Outcome run =
-        headless(dir_, "wait 2000\nscreenshot shot.png\ndump tree.json\n", {"--device", c.device});
+    const Outcome run = headless(dir_.path(), "wait 2000\nscreenshot shot.png\ndump tree.json\n",
+                                 {"--device", c.device});
     ASSERT_EQ(run.status, 0) << run.err;
     const Picture shot(dir_ / "shot.png");
     const Picture source(fs::path(TESSARY_SOURCE_DIR) / c.image);
@@ -470,7 +456,7 @@ class RunnerScriptFault : public Runner, public ::testing::WithParamInterface<Sc
 
 TEST_P(RunnerScriptFault, EndsTheRunWithStatusTwoNamingTheFileAndLine) {
     const ScriptFault& c = GetParam();
-    const Outcome run = headless(dir_, c.script);
+    const Outcome run = headless(dir_.path(), c.script);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, 2);
     const std::string where = (dir_ / "script.txt").string() + ":" + std::to_string(c.line) + ": ";
@@ -517,7 +503,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Runner, AFaultStopsTheScriptAtThatLine) {
     // The dump after the bad line must not be written.
-    const Outcome run = headless(dir_, "wait 100\ntap-id nothing-here\ndump after.json\n");
+    const Outcome run = headless(dir_.path(), "wait 100\ntap-id nothing-here\ndump after.json\n");
     EXPECT_EQ(run.status, 2);
     EXPECT_FALSE(fs::exists(dir_ / "after.json"));
 }
@@ -538,7 +524,7 @@ TEST_P(RunnerCommandLine, IsRefusedWithStatusTwoAndAReason) {
     const CommandLineFault& c = GetParam();
     std::vector<std::string> args{"--headless", "--data-dir", "data"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const Outcome run = runGame(dir_, args);
+    const Outcome run = runGame(dir_.path(), args);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find(std::string("tessary: ") + c.why), std::string::npos) << run.err;
@@ -577,16 +563,16 @@ INSTANTIATE_TEST_SUITE_P(
 // The data folder.
 
 TEST_F(Runner, AMissingDataFolderIsCreatedAndHoldsTheSave) {
-    const Outcome run = runGame(dir_, {"--headless", "--clock", kClock, "--data-dir",
-                                       "not/yet/there", "--trace", "trace.jsonl"});
+    const Outcome run = runGame(dir_.path(), {"--headless", "--clock", kClock, "--data-dir",
+                                              "not/yet/there", "--trace", "trace.jsonl"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(fs::is_regular_file(dir_ / "not/yet/there/userSettings.sqlite"));
 }
 
 TEST_F(Runner, ADataFolderThatCannotBeMadeIsReportedAndTheGameRunsOn) {
     std::ofstream(dir_ / "a-file") << "not a folder";
-    const Outcome run = runGame(dir_, {"--headless", "--clock", kClock, "--data-dir", "a-file/data",
-                                       "--trace", "trace.jsonl"});
+    const Outcome run = runGame(dir_.path(), {"--headless", "--clock", kClock, "--data-dir",
+                                              "a-file/data", "--trace", "trace.jsonl"});
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("tessary: a-file/data: cannot be created: Not a directory"),

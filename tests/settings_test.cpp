@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,6 +19,7 @@
 #include "code/kvsound.h"
 #include "code/settings.h"
 #include "fakes.h"
+#include "files.h"
 
 namespace tessary {
 namespace {
@@ -523,10 +523,8 @@ TEST(SettingsLeaderboard, OnlyAppleSubmitsTheNewTotalAfterEachSolve) {
 // A damaged file leaves the store without a table for the run: every getter answers 0, so every
 // flag reads as set, and nothing is kept. The model must run on regardless.
 TEST(SettingsMissingTable, RunsOnAStoreThatAnswersZero) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("tessary-settings-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const testing::TempDir tmp("tessary-settings-");
+    const std::filesystem::path& dir = tmp.path();
     std::ofstream(dir / "userSettings.json") << "{\"coins\": 12, \"numW";
     testing::TestRuntime rt;
     platform::RealFileSystem files;
@@ -548,7 +546,6 @@ TEST(SettingsMissingTable, RunsOnAStoreThatAnswersZero) {
     m.settings.loadLevel(2);
     EXPECT_EQ(m.settings.puzzleNumber, 1);
     EXPECT_EQ(m.settings.getNumWins(), 0);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(SettingsContent, PuzzlesAreReachedByTheirNumbers) {

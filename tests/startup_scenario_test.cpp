@@ -11,10 +11,11 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <random>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "tests/content_fixture.h"
+#include "tests/files.h"
 
 namespace tessary {
 namespace {
@@ -22,20 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<Json> readTrace(const fs::path& p) {
-    std::vector<Json> lines;
-    std::istringstream in(readFile(p));
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(Json::parse(line));
-    return lines;
-}
+using testing::readFile;
+using testing::readTrace;
 
 // Every stored key and value, from whichever back-end the target uses.
 std::map<std::string, Json> readStore(const fs::path& data, const std::string& target) {
@@ -68,15 +57,12 @@ std::map<std::string, Json> readStore(const fs::path& data, const std::string& t
 
 class StartupScenario : public ::testing::TestWithParam<std::string> {
   protected:
-    void SetUp() override { fs::create_directories(data_); }
-    void TearDown() override { fs::remove_all(data_); }
-
     int run() {
         const fs::path trace = data_ / "trace.jsonl";
-        const std::string command = std::string(TESSARY_BINARY) +
-                                    " --headless --clock 1700000000 --target " + GetParam() +
-                                    " --content " + content_.dir().string() + " --data-dir " +
-                                    data_.string() + " --trace " + trace.string() + " 2>/dev/null";
+        const std::string command =
+            std::string(TESSARY_BINARY) + " --headless --clock 1700000000 --target " + GetParam() +
+            " --content " + content_.dir().string() + " --data-dir " + data_.path().string() +
+            " --trace " + trace.string() + " 2>/dev/null";
         const int status = std::system(command.c_str());
         trace_ = readTrace(trace);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -90,8 +76,7 @@ class StartupScenario : public ::testing::TestWithParam<std::string> {
     }
 
     testing::ContentFixture content_;
-    fs::path data_ =
-        fs::temp_directory_path() / ("tessary-startup-" + std::to_string(std::random_device()()));
+    const testing::TempDir data_{"tessary-startup-"};
     std::vector<Json> trace_;
 };
 
@@ -109,7 +94,7 @@ TEST_P(StartupScenario, AFreshStartTracesItsEffectsInOrderAndWritesEveryDefault)
     expected.insert(expected.end(), {"event", "notify-cancel-all"});
     EXPECT_EQ(events(), expected);
 
-    const auto store = readStore(data_, target);
+    const auto store = readStore(data_.path(), target);
     EXPECT_EQ(store.size(), 202u);
     EXPECT_EQ(store.at("sound"), true);
     EXPECT_EQ(store.at("showAds"), true);
@@ -123,9 +108,9 @@ TEST_P(StartupScenario, AFreshStartTracesItsEffectsInOrderAndWritesEveryDefault)
 
 TEST_P(StartupScenario, ASecondRunKeepsTheStoredValues) {
     ASSERT_EQ(run(), 0);
-    auto first = readStore(data_, GetParam());
+    auto first = readStore(data_.path(), GetParam());
     ASSERT_EQ(run(), 0);
-    auto second = readStore(data_, GetParam());
+    auto second = readStore(data_.path(), GetParam());
     EXPECT_EQ(second.at("numOpens"), 2);
     first.erase("numOpens");
     second.erase("numOpens");

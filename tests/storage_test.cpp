@@ -4,19 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/storage.h"
 #include "platform/trace.h"
+#include "tests/files.h"
 
 namespace tessary::platform {
 namespace {
@@ -25,12 +24,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kBox = "userSettings";
 
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using testing::readFile;
 
 void writeBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -55,15 +49,8 @@ struct Connection {
 class SqliteBoxTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tessary-storage-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
         trace_.keepInMemory(true);
         trace_.setConsole(false);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     fs::path database() const { return dir_ / "userSettings.sqlite"; }
@@ -82,7 +69,7 @@ class SqliteBoxTest : public ::testing::Test {
                 box->set("level" + std::to_string(i) + "PuzzlesCompleted", i);
             EXPECT_TRUE(box->save().isOk());
         }
-        std::string bytes = readBytes(database());
+        std::string bytes = readFile(database());
         fs::remove(database());
         newTrace();
         return bytes;
@@ -98,7 +85,7 @@ class SqliteBoxTest : public ::testing::Test {
         EXPECT_EQ(newTrace().find("\"ev\":\"log\""), std::string::npos) << trace_.recent();
     }
 
-    fs::path dir_;
+    const testing::TempDir dir_{"tessary-storage-"};
     VirtualClock clock_{0};
     Trace trace_{clock_};
     RealFileSystem files_;
@@ -130,11 +117,11 @@ TEST_F(SqliteBoxTest, ADamagedFileIsKeptAsideWithItsBytesAndAFreshBoxTakesItsPla
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(dir_);
-        fs::create_directory(dir_);
+        fs::remove_all(dir_.path());
+        fs::create_directory(dir_.path());
         writeBytes(database(), c.bytes);
         auto box = open();
-        EXPECT_EQ(readBytes(dir_ / "userSettings.sqlite.damaged"), c.bytes);
+        EXPECT_EQ(readFile(dir_ / "userSettings.sqlite.damaged"), c.bytes);
         const std::string log = newTrace();
         EXPECT_NE(log.find("damaged"), std::string::npos) << log;
         EXPECT_NE(log.find("userSettings.sqlite.damaged"), std::string::npos) << log;
@@ -153,9 +140,9 @@ TEST_F(SqliteBoxTest, ABoxOfAnotherShapeIsKeptAside) {
                        "INSERT INTO userSettings VALUES('coins', 10);"));
     }
     fs::rename(database().string() + ".new", database());
-    const std::string bytes = readBytes(database());
+    const std::string bytes = readFile(database());
     auto box = open();
-    EXPECT_EQ(readBytes(dir_ / "userSettings.sqlite.damaged"), bytes);
+    EXPECT_EQ(readFile(dir_ / "userSettings.sqlite.damaged"), bytes);
     newTrace();
     expectAWorkingFreshBox(*box);
 }
@@ -176,9 +163,9 @@ TEST_F(SqliteBoxTest, EarlierDamagedFilesAreKeptAndTheNewOneIsNumbered) {
     writeBytes(dir_ / "userSettings.sqlite.damaged.2", "second");
     writeBytes(database(), "third");
     auto box = open();
-    EXPECT_EQ(readBytes(dir_ / "userSettings.sqlite.damaged"), "first");
-    EXPECT_EQ(readBytes(dir_ / "userSettings.sqlite.damaged.2"), "second");
-    EXPECT_EQ(readBytes(dir_ / "userSettings.sqlite.damaged.3"), "third");
+    EXPECT_EQ(readFile(dir_ / "userSettings.sqlite.damaged"), "first");
+    EXPECT_EQ(readFile(dir_ / "userSettings.sqlite.damaged.2"), "second");
+    EXPECT_EQ(readFile(dir_ / "userSettings.sqlite.damaged.3"), "third");
     EXPECT_NE(newTrace().find("userSettings.sqlite.damaged.3"), std::string::npos);
     expectAWorkingFreshBox(*box);
 }
@@ -190,7 +177,7 @@ TEST_F(SqliteBoxTest, MovingAsideSkipsADanglingLink) {
     writeBytes(database(), "not a database");
     files_.moveAside(database());
     EXPECT_TRUE(fs::is_symlink(dir_ / "userSettings.sqlite.damaged"));
-    EXPECT_EQ(readBytes(dir_ / "userSettings.sqlite.damaged.2"), "not a database");
+    EXPECT_EQ(readFile(dir_ / "userSettings.sqlite.damaged.2"), "not a database");
 }
 
 // A good database that another connection holds locked cannot be read now; it is not the file's
@@ -201,7 +188,7 @@ TEST_F(SqliteBoxTest, ALockedDatabaseIsNeverMovedAside) {
         box->set("coins", 42);
         ASSERT_TRUE(box->save().isOk());
     }
-    const std::string bytes = readBytes(database());
+    const std::string bytes = readFile(database());
     newTrace();
     {
         Connection other(database());
@@ -214,7 +201,7 @@ TEST_F(SqliteBoxTest, ALockedDatabaseIsNeverMovedAside) {
         EXPECT_FALSE(box->save().isOk());
         ASSERT_TRUE(other.exec("ROLLBACK"));
     }
-    EXPECT_EQ(readBytes(database()), bytes);
+    EXPECT_EQ(readFile(database()), bytes);
     EXPECT_EQ(open()->get("coins"), Value(42));
 }
 

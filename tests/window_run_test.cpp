@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
+
+#include "tests/files.h"
 
 namespace {
 
@@ -17,9 +17,6 @@ namespace fs = std::filesystem;
 
 class WindowRun : public ::testing::Test {
   protected:
-    void SetUp() override { fs::create_directories(dir_); }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // Runs the game in a window with `script`; answers the exit status (-1 for a signal).
     int run(const std::string& script) {
         std::ofstream(dir_ / "script.txt") << script;
@@ -31,15 +28,9 @@ class WindowRun : public ::testing::Test {
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    std::string trace() const {
-        std::ifstream in(dir_ / "trace.jsonl");
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string trace() const { return tessary::testing::readFile(dir_ / "trace.jsonl"); }
 
-    fs::path dir_ =
-        fs::temp_directory_path() / ("tessary-window-" + std::to_string(std::random_device()()));
+    const tessary::testing::TempDir dir_{"tessary-window-"};
 };
 
 TEST_F(WindowRun, StartsDrawsAndShutsDownCleanly) {
