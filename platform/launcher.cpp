@@ -297,7 +297,10 @@ std::pair<int, int> defaultWindowSize() {
 int fatal(Runtime& runtime, const std::string& message, bool window) {
     runtime.trace().write("fatal", {{"message", message}});
     std::cerr << "tessary: " << message << '\n';
-    if (window) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Tessary", message.c_str(), nullptr);
+    if (window &&
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Tessary", message.c_str(), nullptr) != 0)
+        std::cerr << "tessary: the message could not be shown in a window: " << SDL_GetError()
+                  << '\n';
     return kExitFatal;
 }
 
