@@ -134,30 +134,6 @@ void Renderer::drawQuad(const Affine& toPixels, const Bounds& dest, const Textur
     const auto colour = SDL_Color{
         tint.r, tint.g, tint.b,
         static_cast<Uint8>(std::lround(std::clamp(tint.a / 255.0 * alpha, 0.0, 1.0) * 255))};
-    SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
-    if (toPixels.b == 0 && toPixels.c == 0 && toPixels.a > 0 && toPixels.d > 0) {
-        // Neither turned nor mirrored: a rectangle copy, which the software renderer blits
-        // many times faster than it fills triangles.
-        const Point topLeft = toPixels.apply({dest.xMin, dest.yMin});
-        const Point bottomRight = toPixels.apply({dest.xMax, dest.yMax});
-        const SDL_FRect to{static_cast<float>(topLeft.x), static_cast<float>(topLeft.y),
-                           static_cast<float>(bottomRight.x - topLeft.x),
-                           static_cast<float>(bottomRight.y - topLeft.y)};
-        if (tex == nullptr) {
-            SDL_SetRenderDrawColor(target_, colour.r, colour.g, colour.b, colour.a);
-            SDL_RenderFillRectF(target_, &to);
-            return;
-        }
-        const SDL_Rect from{static_cast<int>(std::lround(source.xMin)),
-                            static_cast<int>(std::lround(source.yMin)),
-                            static_cast<int>(std::lround(source.xMax - source.xMin)),
-                            static_cast<int>(std::lround(source.yMax - source.yMin))};
-        SDL_Texture* texture = tex->texture.get();
-        SDL_SetTextureColorMod(texture, colour.r, colour.g, colour.b);
-        SDL_SetTextureAlphaMod(texture, colour.a);
-        SDL_RenderCopyF(target_, texture, &from, &to);
-        return;
-    }
     const std::array<Point, 4> corners{{{dest.xMin, dest.yMin},
                                         {dest.xMax, dest.yMin},
                                         {dest.xMax, dest.yMax},
@@ -179,11 +155,6 @@ void Renderer::drawQuad(const Affine& toPixels, const Bounds& dest, const Textur
     }
     static constexpr std::array<int, 6> kIndices{0, 1, 2, 0, 2, 3};
     SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
-    if (tex != nullptr) {
-        // The copy path may have left a tint on the texture; geometry carries its own.
-        SDL_SetTextureColorMod(tex->texture.get(), 255, 255, 255);
-        SDL_SetTextureAlphaMod(tex->texture.get(), 255);
-    }
     SDL_RenderGeometry(target_, tex != nullptr ? tex->texture.get() : nullptr, vertices.data(), 4,
                        kIndices.data(), 6);
 }
