@@ -28,6 +28,7 @@
 #include "platform/clock.h"
 #include "platform/storage.h"
 #include "platform/trace.h"
+#include "tests/content_fixture.h"
 #include "tests/fakes.h"
 
 namespace {
@@ -98,16 +99,6 @@ class IterationTimes {
     std::vector<double> ms_;
 };
 
-// The records `init` validates: 40 levels of 40 puzzles and 6 named themes of 50.
-LoadedContent validContent() {
-    LoadedContent content;
-    const Puzzle puzzle{"anvil", "forge", "hammer", "smith", "iron"};
-    content.levels.assign(kLevelCount, LevelRecord(kPuzzlesPerLevel, puzzle));
-    for (int t = 1; t <= kThemeCount; ++t)
-        content.themes.push_back({"Theme " + std::to_string(t), {kPuzzlesPerTheme, puzzle}});
-    return content;
-}
-
 // One run of the game's store and progress model on a documents directory: the store is opened
 // (and loaded) when this is made, as at start-up.
 struct Run {
@@ -142,7 +133,8 @@ void BM_Save(benchmark::State& state, const char* target, Change change) {
     tessary::testing::TestRuntime rt(platform::DeviceInfo{target});
     rt.runtime.trace().keepInMemory(false);
     Run run(rt, target, dir.path());
-    if (const platform::Status ready = run.settings.init(validContent()); !ready) {
+    if (const platform::Status ready = run.settings.init(tessary::testing::validContent());
+        !ready) {
         state.SkipWithError(ready.message().c_str());
         return;
     }
@@ -210,12 +202,12 @@ void BM_Init(benchmark::State& state, const char* target, Store store) {
     rt.runtime.trace().keepInMemory(false);
     if (store == Store::Full) {
         Run first(rt, target, dir.path());
-        if (!first.settings.init(validContent())) {
+        if (!first.settings.init(tessary::testing::validContent())) {
             state.SkipWithError("the first init failed");
             return;
         }
     }
-    const LoadedContent content = validContent();
+    const LoadedContent content = tessary::testing::validContent();
     IterationTimes times;
     bool failed = false;
     for (auto _ : state) {

@@ -1,6 +1,7 @@
 #pragma once
 
-// A small, valid set of content files in a temporary folder, for tests that start the game.
+// Valid content for tests: records in memory, or a small set of files in a temporary folder for
+// tests that start the game.
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,16 @@
 #include "tests/files.h"
 
 namespace tessary::testing {
+
+// A passing set of records in memory: 40 levels of 40 puzzles, 6 named themes of 50.
+inline LoadedContent validContent() {
+    LoadedContent content;
+    const Puzzle puzzle{"anvil", "forge", "hammer", "smith", "iron"};
+    content.levels.assign(kLevelCount, LevelRecord(kPuzzlesPerLevel, puzzle));
+    for (int t = 1; t <= kThemeCount; ++t)
+        content.themes.push_back({"Theme " + std::to_string(t), {kPuzzlesPerTheme, puzzle}});
+    return content;
+}
 
 class ContentFixture {
   public:

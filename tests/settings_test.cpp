@@ -20,6 +20,7 @@
 #include "code/settings.h"
 #include "fakes.h"
 #include "files.h"
+#include "tests/content_fixture.h"
 
 namespace tessary {
 namespace {
@@ -43,16 +44,6 @@ class RecordingStore final : public platform::MemoryBoxStore {
     std::vector<std::string> setIfNewKeys;
     std::map<std::string, Value> saved;  // the entries as of the last save
 };
-
-// A passing set of records: 40 levels of 40 puzzles, 6 named themes of 50.
-LoadedContent validContent() {
-    LoadedContent content;
-    const Puzzle puzzle{"anvil", "forge", "hammer", "smith", "iron"};
-    content.levels.assign(kLevelCount, LevelRecord(kPuzzlesPerLevel, puzzle));
-    for (int t = 1; t <= kThemeCount; ++t)
-        content.themes.push_back({"Theme " + std::to_string(t), {kPuzzlesPerTheme, puzzle}});
-    return content;
-}
 
 std::string twoDigits(int n) {
     return (n < 10 ? "0" : "") + std::to_string(n);
@@ -124,7 +115,7 @@ struct Model {
         return std::make_unique<Settings>(rt.runtime.target(), data, sound, analytics,
                                           rt.runtime.leaderboard());
     }
-    void initOk() { ASSERT_TRUE(settings.init(validContent()).isOk()); }
+    void initOk() { ASSERT_TRUE(settings.init(testing::validContent()).isOk()); }
 
     testing::TestRuntime rt;
     RecordingStore* store;  // owned by `data`; null when the model runs on a given box
@@ -161,7 +152,7 @@ TEST(SettingsInit, WritesExactlyTheDefaultsInOrderAndASecondRunChangesNothing) {
     m.settings.setShowedContinue(1);
     const std::map<std::string, Value> before = m.store->entries();
     auto next = m.again();
-    ASSERT_TRUE(next->init(validContent()).isOk());
+    ASSERT_TRUE(next->init(testing::validContent()).isOk());
     EXPECT_EQ(m.store->entries(), before);
     EXPECT_EQ(next->coins, 120);
     EXPECT_EQ(next->score, 97);
@@ -169,7 +160,7 @@ TEST(SettingsInit, WritesExactlyTheDefaultsInOrderAndASecondRunChangesNothing) {
 
 TEST(SettingsInit, ContentThatFailsValidationWritesNothing) {
     Model m;
-    LoadedContent content = validContent();
+    LoadedContent content = testing::validContent();
     content.themes[3].levels[8][0] = "abcdefghijkl";
     const platform::Status status = m.settings.init(std::move(content));
     EXPECT_EQ(status.message(), "Theme 4, puzzle 9 answer is > 11 letters.");
@@ -550,7 +541,7 @@ TEST(SettingsMissingTable, RunsOnAStoreThatAnswersZero) {
 
 TEST(SettingsContent, PuzzlesAreReachedByTheirNumbers) {
     Model m;
-    LoadedContent content = validContent();
+    LoadedContent content = testing::validContent();
     content.levels[39][39] = {"last", "a", "b", "c", "d"};
     content.themes[5].levels[49] = {"final", "e", "f", "g", "h"};
     ASSERT_TRUE(m.settings.init(std::move(content)).isOk());
