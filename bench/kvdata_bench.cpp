@@ -39,8 +39,8 @@ using namespace tessary;
 constexpr int kIterations = 1000;
 
 // The build targets that select each back-end.
-constexpr const char* kFileTarget = "windows";
-constexpr const char* kBoxTarget = "none";
+constexpr platform::Target kFileTarget = platform::Target::Windows;
+constexpr platform::Target kBoxTarget = platform::Target::None;
 
 // A documents directory of its own, removed afterwards.
 class ScratchDirectory {
@@ -102,7 +102,7 @@ class IterationTimes {
 // One run of the game's store and progress model on a documents directory: the store is opened
 // (and loaded) when this is made, as at start-up.
 struct Run {
-    Run(tessary::testing::TestRuntime& rt, const std::string& target, const fs::path& documents)
+    Run(tessary::testing::TestRuntime& rt, platform::Target target, const fs::path& documents)
         : trace(clock),
           data(target, documents, files, trace),
           sound(target, rt.runtime.mixer(), rt.runtime.eventSounds()),
@@ -124,7 +124,7 @@ enum class Change {
     AllKeys,  // every one of the 202 keys
 };
 
-void BM_Save(benchmark::State& state, const char* target, Change change) {
+void BM_Save(benchmark::State& state, platform::Target target, Change change) {
     ScratchDirectory dir;
     if (!dir.ok()) {
         state.SkipWithError("no scratch directory");
@@ -192,7 +192,7 @@ enum class Store {
     Full,   // a later run: every key is there already
 };
 
-void BM_Init(benchmark::State& state, const char* target, Store store) {
+void BM_Init(benchmark::State& state, platform::Target target, Store store) {
     ScratchDirectory dir;
     if (!dir.ok()) {
         state.SkipWithError("no scratch directory");

@@ -21,10 +21,6 @@ constexpr double kAlertStyleScale = 0.1;
 constexpr double kBackgroundWidth = 438;
 constexpr double kBackgroundHeight = 584;
 
-bool isAndroidStore(const std::string& target) {
-    return target == "google" || target == "amazon";
-}
-
 }  // namespace
 
 std::string reminderText(int puzzlesCompleted, bool nextLevelUnlocked, bool nextLevelCompleted,
@@ -49,7 +45,7 @@ Tessary::~Tessary() {
 }
 
 Status Tessary::start() {
-    const std::string& target = runtime_.target();
+    const Target target = runtime_.target();
     const ContentSize size = chooseContentArea(
         runtime_.device().model, runtime_.device().pixelWidth, runtime_.device().pixelHeight);
     runtime_.configureContent(size.width, size.height);
@@ -86,8 +82,7 @@ Status Tessary::start() {
     background->y = size.height / 2;
 
     // 7. The device back key, on the Android stores only.
-    if (isAndroidStore(target))
-        runtime_.onKey([this](const KeyEvent& event) { return onKey(event); });
+    if (hasBackKey(target)) runtime_.onKey([this](const KeyEvent& event) { return onKey(event); });
 
     // 8. The status bar.
     runtime_.system().hideStatusBar();
@@ -138,7 +133,7 @@ void Tessary::onAppEvent(AppEvent event) {
             settings_->incNumOpens();
             runtime_.system().cancelAllNotifications();
             // Sign-in requests and data alike are ignored.
-            if (runtime_.target() == "apple")
+            if (runtime_.target() == Target::Apple)
                 runtime_.leaderboard().init("gamecenter", [](bool) {});
             break;
         case AppEvent::Exit:

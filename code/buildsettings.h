@@ -6,6 +6,8 @@
 
 #include <string_view>
 
+#include "platform/target.h"
+
 namespace tessary::buildsettings {
 
 // The leaderboard category that `apple` builds submit the total score to: the application's
@@ -47,11 +49,17 @@ static_assert(kLeaderboardCategory.ends_with(".topscores"),
               "the leaderboard category ends with .topscores");
 
 // The key start-up passes to analytics on `target`; nothing for targets that never start it.
-constexpr std::string_view analyticsKey(std::string_view target) {
-    if (target == "apple") return kAnalyticsKeyApple;
-    if (target == "amazon") return kAnalyticsKeyAmazon;
-    if (target == "google") return kAnalyticsKeyGoogle;
-    return {};
+constexpr std::string_view analyticsKey(platform::Target target) {
+    switch (target) {
+        case platform::Target::Apple:
+            return kAnalyticsKeyApple;
+        case platform::Target::Amazon:
+            return kAnalyticsKeyAmazon;
+        case platform::Target::Google:
+            return kAnalyticsKeyGoogle;
+        default:
+            return {};
+    }
 }
 
 }  // namespace tessary::buildsettings

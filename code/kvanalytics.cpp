@@ -2,8 +2,8 @@
 
 namespace tessary {
 
-KvAnalytics::KvAnalytics(const std::string& target, platform::Analytics& analytics)
-    : enabled_(target != "windows"), analytics_(analytics) {}
+KvAnalytics::KvAnalytics(platform::Target target, platform::Analytics& analytics)
+    : enabled_(target != platform::Target::Windows), analytics_(analytics) {}
 
 void KvAnalytics::init(const std::string& key) {
     if (enabled_) analytics_.init(key);

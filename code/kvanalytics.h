@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/target.h"
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,7 +18,7 @@ using AnalyticsParams = std::vector<std::pair<std::string, long long>>;
 // analytics service: there both operations do nothing.
 class KvAnalytics {
   public:
-    KvAnalytics(const std::string& target, platform::Analytics& analytics);
+    KvAnalytics(platform::Target target, platform::Analytics& analytics);
 
     // Starts the service with the target's key.
     void init(const std::string& key);

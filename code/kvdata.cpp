@@ -164,9 +164,9 @@ std::unique_ptr<platform::BoxStore> openJsonFileStore(const fs::path& documents,
     return std::make_unique<JsonFileStore>(documents / kJsonFileName, files, trace);
 }
 
-KvData::KvData(const std::string& target, const fs::path& documents, platform::FileSystem& files,
+KvData::KvData(platform::Target target, const fs::path& documents, platform::FileSystem& files,
                platform::Trace& trace)
-    : backend_(target == "windows" ? "file" : "box"), trace_(trace) {
+    : backend_(target == platform::Target::Windows ? "file" : "box"), trace_(trace) {
     if (const Status made = platform::ensureDirectory(documents); !made) trace_.log(made.message());
     if (backend_ == "file")
         store_ = openJsonFileStore(documents, files, trace);

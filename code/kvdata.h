@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/target.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,7 +19,7 @@ namespace tessary {
 class KvData {
   public:
     // Opens the target's back-end in `documents` (created when missing).
-    KvData(const std::string& target, const std::filesystem::path& documents,
+    KvData(platform::Target target, const std::filesystem::path& documents,
            platform::FileSystem& files, platform::Trace& trace);
     // Runs on a given store (tests); `backend` names it in the trace.
     KvData(std::unique_ptr<platform::BoxStore> store, std::string backend, platform::Trace& trace);

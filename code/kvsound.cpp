@@ -4,9 +4,9 @@
 
 namespace tessary {
 
-KvSound::KvSound(const std::string& target, platform::AudioMixer& mixer,
+KvSound::KvSound(platform::Target target, platform::AudioMixer& mixer,
                  platform::EventSounds& eventSounds)
-    : useEventSounds_(target == "amazon" || target == "google"),
+    : useEventSounds_(target == platform::Target::Google || target == platform::Target::Amazon),
       mixer_(mixer),
       eventSounds_(eventSounds) {}
 

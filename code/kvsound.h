@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/target.h"
+
 #include <array>
 #include <string>
 
@@ -16,7 +18,7 @@ class Runtime;
 // progress model applies the player's sound switch.
 class KvSound {
   public:
-    KvSound(const std::string& target, platform::AudioMixer& mixer,
+    KvSound(platform::Target target, platform::AudioMixer& mixer,
             platform::EventSounds& eventSounds);
 
     // Loads the file with the target's back-end; a failed load gives whatever handle the

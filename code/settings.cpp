@@ -88,9 +88,9 @@ std::string themeKey(int theme, const char* field) {
     return numberedKey("theme", theme, field);
 }
 
-Settings::Settings(const std::string& target, KvData& data, KvSound& sound, KvAnalytics& analytics,
+Settings::Settings(platform::Target target, KvData& data, KvSound& sound, KvAnalytics& analytics,
                    platform::Leaderboard& leaderboard)
-    : isApple_(target == "apple"),
+    : isApple_(target == platform::Target::Apple),
       data_(data),
       sound_(sound),
       analytics_(analytics),

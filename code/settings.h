@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/target.h"
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -29,7 +31,7 @@ class Leaderboard;
 // is kept for that run.
 class Settings {
   public:
-    Settings(const std::string& target, KvData& data, KvSound& sound, KvAnalytics& analytics,
+    Settings(platform::Target target, KvData& data, KvSound& sound, KvAnalytics& analytics,
              platform::Leaderboard& leaderboard);
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "code/utility.h"
+#include "code/pressbutton.h"
 
 namespace tessary {
 

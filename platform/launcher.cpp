@@ -222,14 +222,19 @@ class WindowDriver final : public Driver {
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
                 if (event.key.repeat != 0) break;
-                std::string name = event.key.keysym.sym == SDLK_ESCAPE
-                                       ? "back"
-                                       : SDL_GetKeyName(event.key.keysym.sym);
-                for (char& ch : name)
-                    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-                runtime_.deliverKey({name, event.type == SDL_KEYDOWN});
+                // Escape stands for the device back key; every other key keeps SDL's name.
+                const std::string name = event.key.keysym.sym == SDLK_ESCAPE
+                                             ? "back"
+                                             : SDL_GetKeyName(event.key.keysym.sym);
+                if (!name.empty()) runtime_.deliverKey({name, event.type == SDL_KEYDOWN});
                 break;
             }
+            case SDL_MOUSEWHEEL:
+                if (event.wheel.y != 0)
+                    runtime_.deliverWheel(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED
+                                              ? -event.wheel.preciseY
+                                              : event.wheel.preciseY);
+                break;
             case SDL_WINDOWEVENT:
                 switch (event.window.event) {
                     case SDL_WINDOWEVENT_MINIMIZED:

@@ -87,6 +87,14 @@ void Motion::cancelTweensOf(const DisplayObject& object) {
     });
 }
 
+bool Motion::active(Id id) const {
+    return std::any_of(tweens_.begin(), tweens_.end(),
+                       [&](const Tween& t) { return t.id == id; }) ||
+           std::any_of(timers_.begin(), timers_.end(),
+                       [&](const Timer& t) { return t.id == id; }) ||
+           std::any_of(frames_.begin(), frames_.end(), [&](const Frame& f) { return f.id == id; });
+}
+
 std::optional<double> Motion::nextTimerDue() const {
     std::optional<double> due;
     for (const Timer& t : timers_)
@@ -148,6 +156,31 @@ void Motion::stepTweens() {
     // Completions run after the step, so that they can start new tweens safely.
     for (auto& completion : completions)
         completion();
+}
+
+Motion::Id MotionScope::keep(Motion::Id id) {
+    // Forget what has run its course, so that a long-lived screen's list stays short.
+    std::erase_if(ids_, [this](Motion::Id kept) { return !motion_.active(kept); });
+    ids_.push_back(id);
+    return id;
+}
+
+Motion::Id MotionScope::tween(const std::shared_ptr<DisplayObject>& object, TweenSpec spec) {
+    return keep(motion_.tween(object, std::move(spec)));
+}
+
+Motion::Id MotionScope::after(double delayMs, std::function<void()> callback) {
+    return keep(motion_.after(delayMs, std::move(callback)));
+}
+
+Motion::Id MotionScope::everyFrame(std::function<void(double)> callback) {
+    return keep(motion_.everyFrame(std::move(callback)));
+}
+
+void MotionScope::cancelAll() {
+    for (Motion::Id id : ids_)
+        motion_.cancel(id);
+    ids_.clear();
 }
 
 }  // namespace tessary::platform

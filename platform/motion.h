@@ -42,6 +42,8 @@ class Motion {
     void cancel(Id id);
     // Stops every tween of the object.
     void cancelTweensOf(const DisplayObject& object);
+    // Whether the tween, timer or frame callback is still to run (not finished, not cancelled).
+    bool active(Id id) const;
 
     // Runs everything due up to `nowMs`: each timer at its own due time, then tweens and frame
     // callbacks at `nowMs`.
@@ -87,6 +89,31 @@ class Motion {
     std::vector<Tween> tweens_;
     std::vector<Timer> timers_;
     std::vector<Frame> frames_;
+};
+
+// Motion started on behalf of one owner, a screen: everything started through the scope stops
+// when the scope is destroyed, so nothing a screen set going outlives it. Motion that must outlive
+// its screen is started on `Motion` itself, by the application.
+class MotionScope {
+  public:
+    explicit MotionScope(Motion& motion) : motion_(motion) {}
+    ~MotionScope() { cancelAll(); }
+    MotionScope(const MotionScope&) = delete;
+    MotionScope& operator=(const MotionScope&) = delete;
+
+    Motion::Id tween(const std::shared_ptr<DisplayObject>& object, TweenSpec spec);
+    Motion::Id after(double delayMs, std::function<void()> callback);
+    Motion::Id everyFrame(std::function<void(double nowMs)> callback);
+    void cancel(Motion::Id id) { motion_.cancel(id); }
+    // Stops everything this scope started that is still running.
+    void cancelAll();
+    Motion& motion() { return motion_; }
+
+  private:
+    Motion::Id keep(Motion::Id id);
+
+    Motion& motion_;
+    std::vector<Motion::Id> ids_;
 };
 
 }  // namespace tessary::platform

@@ -37,14 +37,6 @@ const char* versionText() {
 
 namespace {
 
-bool isTarget(std::string_view name) {
-    static constexpr std::array<std::string_view, 6> kTargets{"apple", "google",  "amazon",
-                                                              "nook",  "windows", "none"};
-    for (auto t : kTargets)
-        if (t == name) return true;
-    return false;
-}
-
 template <typename T>
 bool parseNumber(std::string_view s, T& out) {
     const char* end = s.data() + s.size();
@@ -76,11 +68,12 @@ std::variant<Options, Status> parseOptions(int argc, const char* const* argv) {
             // An empty value is no value: an empty --data-dir would save into the working folder.
             if (!value(v) || v.empty()) return Status::error(std::string(arg) + " needs a value");
             if (arg == "--target") {
-                if (!isTarget(v))
+                const std::optional<Target> target = parseTarget(v);
+                if (!target)
                     return Status::error(
                         "--target must be apple, google, amazon, nook, windows or none, not '" + v +
                         "'");
-                options.target = v;
+                options.target = *target;
             } else if (arg == "--device") {
                 const auto colon = v.rfind(':');
                 const auto x = v.find('x', colon == std::string::npos ? 0 : colon);

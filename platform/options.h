@@ -6,13 +6,14 @@
 #include <variant>
 
 #include "platform/status.h"
+#include "platform/target.h"
 
 namespace tessary::platform {
 
 // The command line of the game and its runner.
 struct Options {
     bool headless = false;
-    std::string target = "none";
+    Target target = Target::None;
     std::optional<std::string> deviceModel;
     std::optional<int> deviceWidth;
     std::optional<int> deviceHeight;

@@ -28,7 +28,7 @@ Runtime::Runtime(DeviceInfo device, Clock& clock, fs::path assetRoot)
       sceneLayer_(newGroup(*stage_)),
       overlay_(newGroup(*stage_)),
       input_(*stage_),
-      scenes_(*sceneLayer_),
+      scenes_(*sceneLayer_, motion_),
       alerts_(*overlay_, textStyles_, trace_),
       analytics_(trace_),
       videoAds_(trace_),
@@ -36,6 +36,8 @@ Runtime::Runtime(DeviceInfo device, Clock& clock, fs::path assetRoot)
       leaderboard_(trace_) {
     input_.setInterceptor([this](const TouchEvent& event) { return alerts_.handleTouch(event); });
     scenes_.onEntered([this](const std::string& name) { trace_.write("scene", {{"name", name}}); });
+    scenes_.onUnknown(
+        [this](const std::string& name) { trace_.log("no scene named '" + name + "'"); });
     content_ = letterbox(content_.width, content_.height, device_.pixelWidth, device_.pixelHeight);
 }
 
@@ -74,10 +76,27 @@ void Runtime::deliverAppEvent(AppEvent event) {
 }
 
 bool Runtime::deliverKey(const KeyEvent& event) {
-    bool handled = keyHandler_ && keyHandler_(event);
-    if (!handled && scenes_.current() != nullptr) handled = scenes_.current()->key(event);
+    bool handled = false;
+    if (alerts_.isOpen()) {
+        // A dialog is modal and takes every key. The back key closes it without a button, as a
+        // native dialog does on the devices that have the key.
+        handled = true;
+        if (event.name == "back" && !event.down && hasBackKey(target()))
+            alerts_.closeWithoutButton();
+    } else {
+        handled = keyHandler_ && keyHandler_(event);
+        if (!handled && scenes_.current() != nullptr) handled = scenes_.current()->key(event);
+    }
     trace_.write(
         "key", {{"name", event.name}, {"phase", event.down ? "down" : "up"}, {"handled", handled}});
+    settle();
+    return handled;
+}
+
+bool Runtime::deliverWheel(double notches) {
+    const bool handled =
+        !alerts_.isOpen() && scenes_.current() != nullptr && scenes_.current()->wheel(notches);
+    dirty = true;
     settle();
     return handled;
 }

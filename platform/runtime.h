@@ -19,6 +19,7 @@
 #include "platform/services.h"
 #include "platform/storage.h"
 #include "platform/system.h"
+#include "platform/target.h"
 #include "platform/text.h"
 #include "platform/trace.h"
 
@@ -26,7 +27,7 @@ namespace tessary::platform {
 
 // What the build and the device say about themselves.
 struct DeviceInfo {
-    std::string target = "none";  // targetAppStore
+    Target target = Target::None;  // targetAppStore
     std::string model = "Desktop";
     int pixelWidth = 640;
     int pixelHeight = 1136;
@@ -75,7 +76,7 @@ class Runtime {
     void attach(Backend backend);
 
     const DeviceInfo& device() const { return device_; }
-    const std::string& target() const { return device_.target; }
+    Target target() const { return device_.target; }
     Clock& clock() { return clock_; }
     Trace& trace() { return trace_; }
     Random& random() { return random_; }
@@ -115,6 +116,8 @@ class Runtime {
     // The application-wide key handler runs first; an unhandled key goes to the current scene.
     void onKey(std::function<bool(const KeyEvent&)> handler) { keyHandler_ = std::move(handler); }
     bool deliverKey(const KeyEvent& event);
+    // The mouse wheel goes to the current scene unless a dialog is open.
+    bool deliverWheel(double notches);
     void touch(TouchPhase phase, Point contentPoint);
 
     // Runs timers, tweens, frame callbacks and network completions up to `ms` since launch,

@@ -23,6 +23,7 @@ void SceneManager::closeCurrent() {
     std::unique_ptr<Scene> old = std::move(current_);
     old->willExit();
     old->exited();
+    old->motion_.reset();
     old->destroyed();
     old->view().removeSelf();
     currentName_.clear();
@@ -35,9 +36,13 @@ bool SceneManager::flush() {
         const std::string name = std::move(pending_);
         pending_.clear();
         auto factory = factories_.find(name);
-        if (factory == factories_.end()) continue;
+        if (factory == factories_.end()) {
+            if (unknown_) unknown_(name);
+            continue;
+        }
         closeCurrent();
         current_ = factory->second();
+        current_->motion_ = std::make_unique<MotionScope>(motion_);
         currentName_ = name;
         layer_.insert(current_->viewPointer());
         current_->created();

@@ -7,10 +7,12 @@
 
 #include "platform/display.h"
 #include "platform/input.h"
+#include "platform/motion.h"
 
 namespace tessary::platform {
 
-// A screen. It builds its objects into `view()` and owns them; leaving destroys all of it.
+// A screen. It builds its objects into `view()` and owns them; leaving destroys all of it,
+// and every tween, timer and frame callback started through `motion()` stops when it exits.
 class Scene {
   public:
     Scene() : view_(std::make_shared<Group>()) {}
@@ -28,11 +30,20 @@ class Scene {
     virtual void willExit() {}
     virtual void exited() {}
     virtual void destroyed() {}
-    // A device key while this scene is shown; answers whether it was handled.
+    // A device key while this scene is shown and no dialog is open; answers whether it was
+    // handled. Names are the window's key names ("A", "Backspace", "Return", "Up", "PageDown")
+    // and "back" for the device back key.
     virtual bool key(const KeyEvent&) { return false; }
+    // The mouse wheel: positive `notches` scroll the content up (the wheel turned away).
+    virtual bool wheel(double /*notches*/) { return false; }
+
+    // Motion owned by this screen: available from `created()` until it has exited.
+    MotionScope& motion() { return *motion_; }
 
   private:
+    friend class SceneManager;
     std::shared_ptr<Group> view_;
+    std::unique_ptr<MotionScope> motion_;
 };
 
 // Goes to scenes by name. A change asked for during an event takes effect when the event is
@@ -44,7 +55,10 @@ class SceneManager {
     // Called with the name of each scene entered.
     using EnteredHook = std::function<void(const std::string&)>;
 
-    explicit SceneManager(Group& layer) : layer_(layer) {}
+    // Hears the name of a scene asked for that was never added.
+    using UnknownHook = std::function<void(const std::string&)>;
+
+    SceneManager(Group& layer, Motion& motion) : layer_(layer), motion_(motion) {}
     ~SceneManager();
 
     void add(const std::string& name, Factory factory);
@@ -55,6 +69,7 @@ class SceneManager {
     Scene* current() { return current_.get(); }
     bool changePending() const { return !pending_.empty(); }
     void onEntered(EnteredHook hook) { entered_ = std::move(hook); }
+    void onUnknown(UnknownHook hook) { unknown_ = std::move(hook); }
 
     // Performs a pending change; answers whether one happened.
     bool flush();
@@ -63,11 +78,13 @@ class SceneManager {
 
   private:
     Group& layer_;
+    Motion& motion_;
     std::map<std::string, Factory> factories_;
     std::unique_ptr<Scene> current_;
     std::string currentName_;
     std::string pending_;
     EnteredHook entered_;
+    UnknownHook unknown_;
 };
 
 }  // namespace tessary::platform

@@ -40,9 +40,9 @@ class AppTest : public ::testing::Test {
   protected:
     void start(const std::string& target) {
         platform::DeviceInfo device;
-        device.target = target;
+        device.target = testing::targetNamed(target);
         test_ = std::make_unique<testing::TestRuntime>(device);
-        options_.target = target;
+        options_.target = device.target;
         options_.dataDir = (folder_ / "data").string();
         options_.contentDir = content_.dir().string();
         app_ = std::make_unique<Tessary>(test_->runtime, options_);

@@ -7,12 +7,22 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/runtime.h"
 
 namespace tessary::testing {
+
+// The target of a name in a test table; an unknown name is a fault of the test itself.
+inline platform::Target targetNamed(std::string_view name) {
+    const std::optional<platform::Target> target = platform::parseTarget(name);
+    if (!target) throw std::invalid_argument("no target named " + std::string(name));
+    return *target;
+}
 
 class FakeSounds final : public platform::AudioMixer, public platform::EventSounds {
   public:

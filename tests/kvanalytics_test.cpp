@@ -29,7 +29,7 @@ std::vector<nlohmann::json> analyticsLines(const std::string& trace) {
 
 TEST(KvAnalytics, WindowsReachesNoService) {
     testing::TestRuntime rt;
-    KvAnalytics analytics("windows", rt.runtime.analytics());
+    KvAnalytics analytics(platform::Target::Windows, rt.runtime.analytics());
     analytics.init("TESSARYAPPLE00000000");
     analytics.logEvent("reorder");
     analytics.logEvent(std::nullopt, AnalyticsParams{{"numWins", 3}});
@@ -40,7 +40,7 @@ TEST(KvAnalytics, LogsByNameWithOrWithoutParameters) {
     for (const char* target : {"apple", "google", "amazon", "nook", "none"}) {
         SCOPED_TRACE(target);
         testing::TestRuntime rt;
-        KvAnalytics analytics(target, rt.runtime.analytics());
+        KvAnalytics analytics(testing::targetNamed(target), rt.runtime.analytics());
         // Targets without a key never start the service; their events are handed over anyway.
         analytics.logEvent("reorder");
         analytics.logEvent(std::nullopt);
@@ -62,8 +62,8 @@ TEST(KvAnalytics, LogsByNameWithOrWithoutParameters) {
 
 TEST(KvAnalytics, InitStartsTheServiceWithTheKey) {
     testing::TestRuntime rt;
-    KvAnalytics analytics("amazon", rt.runtime.analytics());
-    analytics.init(std::string(buildsettings::analyticsKey("amazon")));
+    KvAnalytics analytics(platform::Target::Amazon, rt.runtime.analytics());
+    analytics.init(std::string(buildsettings::analyticsKey(platform::Target::Amazon)));
     const std::vector<nlohmann::json> expected{
         {{"ev", "analytics-init"}, {"key", std::string(buildsettings::kAnalyticsKeyAmazon)}}};
     EXPECT_EQ(analyticsLines(rt.runtime.trace().recent()), expected);
@@ -72,11 +72,13 @@ TEST(KvAnalytics, InitStartsTheServiceWithTheKey) {
 TEST(BuildSettings, AnalyticsKeysHaveTheirFormAndBelongToThreeTargets) {
     for (const char* target : {"apple", "amazon", "google"}) {
         SCOPED_TRACE(target);
-        EXPECT_TRUE(buildsettings::isAnalyticsKey(buildsettings::analyticsKey(target)));
+        EXPECT_TRUE(buildsettings::isAnalyticsKey(
+            buildsettings::analyticsKey(testing::targetNamed(target))));
     }
-    EXPECT_NE(buildsettings::analyticsKey("apple"), buildsettings::analyticsKey("google"));
-    for (const char* target : {"nook", "windows", "none", "other"})
-        EXPECT_TRUE(buildsettings::analyticsKey(target).empty()) << target;
+    EXPECT_NE(buildsettings::analyticsKey(platform::Target::Apple),
+              buildsettings::analyticsKey(platform::Target::Google));
+    for (const char* target : {"nook", "windows", "none"})
+        EXPECT_TRUE(buildsettings::analyticsKey(testing::targetNamed(target)).empty()) << target;
     EXPECT_FALSE(buildsettings::isAnalyticsKey("TESSARYAPPLE0000000"));    // 19
     EXPECT_FALSE(buildsettings::isAnalyticsKey("TESSARYAPPLE0000000a"));   // lower case
     EXPECT_FALSE(buildsettings::isAnalyticsKey("TESSARYAPPLE00000000X"));  // 21

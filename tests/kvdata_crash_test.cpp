@@ -147,7 +147,7 @@ TEST_P(KvDataCrashTest, EveryKillLeavesTheLastCompletedSave) {
         trace.keepInMemory(true);
         trace.setConsole(false);
         platform::RealFileSystem files;
-        KvData data(c.target, dir_.path(), files, trace);
+        KvData data(*platform::parseTarget(c.target), dir_.path(), files, trace);
         ASSERT_EQ(data.backend(), c.backend);
         // A clean load logs nothing: no damaged file, nothing moved aside.
         ASSERT_EQ(trace.recent(), "");

@@ -66,7 +66,8 @@ class StoreTest : public ::testing::Test {
     }
 
     std::unique_ptr<KvData> open(const Backend& backend, const fs::path& documents) {
-        return std::make_unique<KvData>(backend.target, documents, files_, trace_);
+        return std::make_unique<KvData>(testing::targetNamed(backend.target), documents, files_,
+                                        trace_);
     }
     // The trace written since the last call.
     std::string newTrace() {
@@ -467,7 +468,7 @@ TEST_F(KvDataFile, ADamagedFileThatCannotBeMovedAsideIsNeverOverwritten) {
     const std::string damaged = "{\"coins\": 300, \"numW";
     writeBytes(file(), damaged);
     NoMoveAside files;
-    KvData data("windows", dir_.path(), files, trace_);
+    KvData data(platform::Target::Windows, dir_.path(), files, trace_);
     EXPECT_EQ(data.get("coins"), Value(0));
     data.set("coins", 1);
     for (int i = 0; i < 2; ++i) {
@@ -484,7 +485,7 @@ TEST_F(KvDataFile, ADamagedFileThatCannotBeMovedAsideIsNeverOverwritten) {
 TEST_F(KvDataFile, AFailedWriteLeavesTheFileAndTheNextSaveWritesEveryChange) {
     testing::FaultyFileSystem files;
     {
-        KvData data("windows", dir_.path(), files, trace_);
+        KvData data(platform::Target::Windows, dir_.path(), files, trace_);
         data.set("coins", 5);
         ASSERT_TRUE(data.save().isOk());
         const std::string good = readFile(file());

@@ -28,7 +28,7 @@ TEST(KvSound, EachTargetUsesItsBackEndAndStaysSilentUntilAllowed) {
         SCOPED_TRACE(c.target);
         FakeSounds mixer;
         FakeSounds events;
-        KvSound sound(c.target, mixer, events);
+        KvSound sound(testing::targetNamed(c.target), mixer, events);
         FakeSounds& used = c.eventSounds ? events : mixer;
         FakeSounds& unused = c.eventSounds ? mixer : events;
 
@@ -60,7 +60,7 @@ TEST(KvSound, EachTargetUsesItsBackEndAndStaysSilentUntilAllowed) {
 
 TEST(SoundCatalogue, LoadsTheThirteenEffectsInOrderFromTheAssets) {
     testing::TestRuntime rt;
-    KvSound sound("none", rt.runtime.mixer(), rt.runtime.eventSounds());
+    KvSound sound(platform::Target::None, rt.runtime.mixer(), rt.runtime.eventSounds());
     const SoundCatalogue catalogue = loadSoundCatalogue(sound, rt.runtime);
 
     std::vector<std::string> expected;
@@ -82,7 +82,7 @@ TEST(SoundCatalogue, LoadsTheThirteenEffectsInOrderFromTheAssets) {
 
 TEST(SoundCatalogue, UsesEventSoundsOnTheAndroidStores) {
     testing::TestRuntime rt;
-    KvSound sound("google", rt.runtime.mixer(), rt.runtime.eventSounds());
+    KvSound sound(platform::Target::Google, rt.runtime.mixer(), rt.runtime.eventSounds());
     loadSoundCatalogue(sound, rt.runtime);
     EXPECT_EQ(rt.eventSounds->files.size(), 13u);
     EXPECT_TRUE(rt.sounds->files.empty());

@@ -334,7 +334,7 @@ Rgb pixelAt(SDL_Surface* surface, int x, int y) {
 
 struct Screen {
     explicit Screen(int scale)
-        : rt(platform::DeviceInfo{"none", "Desktop", 20 * scale, 20 * scale}) {
+        : rt(platform::DeviceInfo{platform::Target::None, "Desktop", 20 * scale, 20 * scale}) {
         rt.runtime.configureContent(20, 20);
     }
     // The colour at the centre of the content area.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "code/utility.h"
+#include "code/pressbutton.h"
 #include "fakes.h"
 
 namespace tessary {

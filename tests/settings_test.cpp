@@ -102,13 +102,13 @@ std::vector<nlohmann::json> traced(platform::Runtime& runtime, const std::string
 struct Model {
     explicit Model(const std::string& target = "none",
                    std::unique_ptr<platform::BoxStore> box = nullptr)
-        : rt(platform::DeviceInfo{target}),
+        : rt(platform::DeviceInfo{testing::targetNamed(target)}),
           store(box ? nullptr : new RecordingStore),
           data(box ? std::move(box) : std::unique_ptr<platform::BoxStore>(store), "box",
                rt.runtime.trace()),
-          sound(target, rt.runtime.mixer(), rt.runtime.eventSounds()),
-          analytics(target, rt.runtime.analytics()),
-          settings(target, data, sound, analytics, rt.runtime.leaderboard()) {}
+          sound(rt.runtime.target(), rt.runtime.mixer(), rt.runtime.eventSounds()),
+          analytics(rt.runtime.target(), rt.runtime.analytics()),
+          settings(rt.runtime.target(), data, sound, analytics, rt.runtime.leaderboard()) {}
 
     // A second run on what this one stored.
     std::unique_ptr<Settings> again() {

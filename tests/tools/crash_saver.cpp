@@ -30,7 +30,12 @@ int main(int argc, char** argv) {
     tessary::platform::SystemClock clock;
     tessary::platform::Trace trace(clock);
     tessary::platform::RealFileSystem files;
-    tessary::KvData data(argv[1], argv[2], files, trace);
+    const auto target = tessary::platform::parseTarget(argv[1]);
+    if (!target) {
+        std::fprintf(stderr, "unknown target %s\n", argv[1]);
+        return 2;
+    }
+    tessary::KvData data(*target, argv[2], files, trace);
 
     constexpr int kOtherKeys = 201;
     std::vector<std::string> keys;
