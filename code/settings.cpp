@@ -114,7 +114,7 @@ platform::Status Settings::init(LoadedContent content) {
             data_.setIfNew(themeKey(t, d.field), d.value);
     data_.save();
 
-    coins = storedNumber("coins");
+    coins_ = storedNumber("coins");
     updatePuzzlesCompleted();
     updateThemesCompleted();
     updateScore();
@@ -166,13 +166,13 @@ std::pair<int, int> Settings::getThemeInfo(int theme) const {
 }
 
 void Settings::addCoins(int amount) {
-    coins = wholeNumber(static_cast<double>(coins) + amount);
-    store("coins", coins);
+    coins_ = wholeNumber(static_cast<double>(coins_) + amount);
+    store("coins", coins_);
 }
 
 void Settings::useCoins(int amount) {
-    coins = wholeNumber(static_cast<double>(coins) - amount);
-    store("coins", coins);
+    coins_ = wholeNumber(static_cast<double>(coins_) - amount);
+    store("coins", coins_);
 }
 
 bool Settings::isLevelUnlocked(int level) const {

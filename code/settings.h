@@ -54,6 +54,9 @@ class Settings {
     std::pair<int, int> getLevelInfo(int level) const;
     std::pair<int, int> getThemeInfo(int theme) const;
 
+    // The coin balance: always equal to the stored `coins` after any operation of this class,
+    // and changed only through `addCoins` and `useCoins`.
+    int coins() const { return coins_; }
     void addCoins(int amount);
     // Does not refuse an amount above the balance: callers check `coins` first.
     void useCoins(int amount);
@@ -139,8 +142,6 @@ class Settings {
     int packPrice = 500;
     int themePrice = 500;
 
-    // Always equal to the stored `coins` after any operation of this class.
-    int coins = 0;
     // Derived totals (see the update operations).
     int puzzlesCompleted = 0;
     int themesCompleted = 0;
@@ -155,6 +156,7 @@ class Settings {
     void submitScore();
     void logUnlock(const std::string& event);
 
+    int coins_ = 0;
     bool isApple_;
     KvData& data_;
     KvSound& sound_;

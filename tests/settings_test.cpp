@@ -154,7 +154,7 @@ TEST(SettingsInit, WritesExactlyTheDefaultsInOrderAndASecondRunChangesNothing) {
     auto next = m.again();
     ASSERT_TRUE(next->init(testing::validContent()).isOk());
     EXPECT_EQ(m.store->entries(), before);
-    EXPECT_EQ(next->coins, 120);
+    EXPECT_EQ(next->coins(), 120);
     EXPECT_EQ(next->score, 97);
 }
 
@@ -183,7 +183,7 @@ TEST(SettingsInit, LoadsTheBalanceAndTheTotalsFromThePreviousRun) {
     m.store->preload("theme06PuzzlesCompleted", 7);
     m.store->preload("theme06Score", 650);
     m.initOk();
-    EXPECT_EQ(m.settings.coins, 730);
+    EXPECT_EQ(m.settings.coins(), 730);
     EXPECT_EQ(m.settings.puzzlesCompleted, 40 + 12);
     EXPECT_EQ(m.settings.themesCompleted, 50 + 7);
     EXPECT_EQ(m.settings.score, 120 + 1100 + 4900 + 650);
@@ -287,7 +287,7 @@ TEST(SettingsWriteThrough, EveryChangeIsSavedBeforeTheOperationReturns) {
         EXPECT_EQ(m.store->saves(), savesBefore + 1);
         ASSERT_TRUE(m.store->saved.count(c.key));
         EXPECT_EQ(m.store->saved.at(c.key), c.stored);
-        EXPECT_EQ(m.settings.coins, m.store->saved.at("coins").number());
+        EXPECT_EQ(m.settings.coins(), m.store->saved.at("coins").number());
     }
 }
 
@@ -521,7 +521,7 @@ TEST(SettingsMissingTable, RunsOnAStoreThatAnswersZero) {
     platform::RealFileSystem files;
     Model m("windows", openJsonFileStore(dir, files, rt.runtime.trace()));
     m.initOk();
-    EXPECT_EQ(m.settings.coins, 0);
+    EXPECT_EQ(m.settings.coins(), 0);
     EXPECT_EQ(m.settings.getNumWins(), 0);
     EXPECT_EQ(m.settings.getLevelInfo(1), std::make_pair(0, 0));
     EXPECT_TRUE(m.settings.getSound());
