@@ -37,7 +37,8 @@ Tessary::Tessary(Runtime& runtime, const Options& options)
       options_(options),
       sound_(runtime.target(), runtime.mixer(), runtime.eventSounds()),
       analytics_(runtime.target(), runtime.analytics()),
-      animate_(runtime.motion()) {}
+      animate_(runtime.motion()),
+      enterprise_(runtime.interstitials()) {}
 
 Tessary::~Tessary() {
     // Screens hold references to the modules: they go first.
@@ -50,8 +51,8 @@ Status Tessary::start() {
         runtime_.device().model, runtime_.device().pixelWidth, runtime_.device().pixelHeight);
     runtime_.configureContent(size.width, size.height);
 
-    // 1. The progress model with its store and its content records. (The advertising manager
-    //    and the notification service are platform services here; the leaderboard too.)
+    // The progress model with its store and its content records, and the two managers that
+    // build on it. The model is initialised further down, once the sounds and analytics exist.
     std::optional<std::filesystem::path> dataDir;
     if (options_.dataDir) dataDir = *options_.dataDir;
     const std::filesystem::path documents = documentsDirectory(dataDir);
@@ -60,45 +61,42 @@ Status Tessary::start() {
     data_ = std::make_unique<KvData>(target, documents, runtime_.files(), runtime_.trace());
     settings_ =
         std::make_unique<Settings>(target, *data_, sound_, analytics_, runtime_.leaderboard());
+    ads_ = std::make_unique<KvAds>(runtime_, *settings_, sound_, sounds_, enterprise_);
+    news_ = std::make_unique<KvNews>(runtime_, *settings_);
     const auto contentDir = contentDirectory(runtime_.assetRoot(), options_.contentDir);
     content_ = loadContent(runtime_.files(), contentDir);
     for (const auto& file : content_.unreadableFiles)
         runtime_.trace().log(file.string() + ": cannot be read");
 
-    // 2. Text styles.
     registerTextStyles();
-
-    // 3. The sound catalogue.
     sounds_ = loadSoundCatalogue(sound_, runtime_);
 
-    // 5. Analytics, on the targets that have a key.
+    // The advertising networks start after the sounds (a reward plays one) and before the
+    // progress model, which they do not read at start.
+    ads_->initialize();
+
     if (const std::string_view key = buildsettings::analyticsKey(target); !key.empty())
         analytics_.init(std::string(key));
 
-    // 6. The background picture, behind every screen for the whole run.
+    // The background picture lies behind every screen for the whole run.
     auto background = newImage(runtime_.backgroundLayer(), "images/background.png",
                                kBackgroundWidth, kBackgroundHeight);
     background->x = size.width / 2;
     background->y = size.height / 2;
 
-    // 7. The device back key, on the Android stores only.
     if (hasBackKey(target)) runtime_.onKey([this](const KeyEvent& event) { return onKey(event); });
-
-    // 8. The status bar.
     runtime_.system().hideStatusBar();
 
-    // 9. Every screen is discarded when another replaces it: the scene manager always does so.
-
-    // 10. The random generator.
     runtime_.random().seed(static_cast<std::uint64_t>(runtime_.clock().nowSeconds()));
 
-    // 11. The progress model: validation, defaults, totals, the sound switch.
+    // Validation, defaults, totals and the sound switch; content that fails validation is fatal.
     if (Status ready = settings_->init(std::move(content_)); !ready) return ready;
 
-    // 13. The application events.
+    // The bulletin's fetch runs while the player looks at the menu.
+    news_->initialize();
+
     runtime_.onAppEvent([this](AppEvent event) { onAppEvent(event); });
 
-    // 14. The first screen.
     registerScenes();
     runtime_.scenes().gotoScene("mainmenu");
     return Status::ok();
@@ -144,6 +142,7 @@ void Tessary::onAppEvent(AppEvent event) {
             break;
         case AppEvent::Resume:
             settings_->incNumOpens();
+            ads_->resume();
             runtime_.system().cancelAllNotifications();
             break;
     }

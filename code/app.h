@@ -4,8 +4,11 @@
 #include <string>
 
 #include "code/animate.h"
+#include "code/kvads.h"
 #include "code/kvanalytics.h"
 #include "code/kvdata.h"
+#include "code/kventerprise.h"
+#include "code/kvnews.h"
 #include "code/kvsound.h"
 #include "code/settings.h"
 #include "platform/options.h"
@@ -35,12 +38,16 @@ class Tessary {
     // The start-up sequence, in order; an error (content that fails validation) is fatal.
     platform::Status start();
 
+    platform::Runtime& runtime() { return runtime_; }
     KvSound& sound() { return sound_; }
     KvAnalytics& analytics() { return analytics_; }
     KvData& data() { return *data_; }
     Settings& settings() { return *settings_; }
     Animate& animate() { return animate_; }
     const SoundCatalogue& sounds() const { return sounds_; }
+    KvEnterprise& enterprise() { return enterprise_; }
+    KvAds& ads() { return *ads_; }
+    KvNews& news() { return *news_; }
 
   private:
     void onAppEvent(platform::AppEvent event);
@@ -57,6 +64,9 @@ class Tessary {
     std::unique_ptr<Settings> settings_;
     Animate animate_;
     SoundCatalogue sounds_;
+    KvEnterprise enterprise_;
+    std::unique_ptr<KvAds> ads_;
+    std::unique_ptr<KvNews> news_;
     LoadedContent content_;
 };
 

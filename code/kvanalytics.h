@@ -1,13 +1,12 @@
 #pragma once
 
-#include "platform/target.h"
-
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/services.h"
+#include "platform/target.h"
 
 namespace tessary {
 

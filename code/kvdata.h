@@ -1,13 +1,12 @@
 #pragma once
 
-#include "platform/target.h"
-
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "platform/status.h"
 #include "platform/storage.h"
+#include "platform/target.h"
 #include "platform/trace.h"
 #include "platform/value.h"
 

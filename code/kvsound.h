@@ -1,11 +1,10 @@
 #pragma once
 
-#include "platform/target.h"
-
 #include <array>
 #include <string>
 
 #include "platform/audio.h"
+#include "platform/target.h"
 
 namespace tessary {
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/target.h"
-
 #include <optional>
 #include <string>
 #include <utility>
@@ -9,6 +7,7 @@
 
 #include "code/content.h"
 #include "platform/status.h"
+#include "platform/target.h"
 #include "platform/value.h"
 
 namespace tessary {

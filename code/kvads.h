@@ -1,0 +1,51 @@
+#pragma once
+
+#include "code/kventerprise.h"
+#include "code/kvsound.h"
+#include "platform/target.h"
+
+namespace tessary {
+
+class Settings;
+
+namespace platform {
+class Runtime;
+}
+
+// The advertising manager: interstitials at a fixed cadence of puzzle-screen visits, and
+// rewarded videos that pay coins, at most a few a day.
+class KvAds {
+  public:
+    static constexpr int kReward = 50;             // coins per watched video
+    static constexpr int kDailyCap = 10;           // videos paid on one local calendar day
+    static constexpr double kVideoDelayMs = 1000;  // between accepting a video and showing it
+
+    KvAds(platform::Runtime& runtime, Settings& settings, KvSound& sound,
+          const SoundCatalogue& sounds, KvEnterprise& enterprise);
+    KvAds(const KvAds&) = delete;
+    KvAds& operator=(const KvAds&) = delete;
+
+    // Starts the networks of the target, once at start-up.
+    void initialize();
+    // Restarts the interstitial network when the application comes back from the background.
+    void resume();
+    // Counts one entry of the puzzle screen and shows an interstitial when its turn has come.
+    void run();
+    // Whether the target offers rewarded videos at all.
+    bool canShowVungle() const;
+    // Whether a video is ready to show now.
+    bool isVungleAdAvailable() const;
+    // The daily cap; the first offer of a new day starts the day's count afresh.
+    bool canPlayVungleToday();
+    // Starts a rewarded video (after a short wait); the reward is paid when it ends.
+    void playVungle();
+
+  private:
+    platform::Runtime& runtime_;
+    Settings& settings_;
+    KvSound& sound_;
+    const SoundCatalogue& sounds_;
+    KvEnterprise& enterprise_;
+};
+
+}  // namespace tessary
