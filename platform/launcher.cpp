@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "platform/curl_http.h"
+#include "platform/curl/curl_http.h"
 #include "platform/dump.h"
 #include "platform/headless/script.h"
 #include "platform/sdl/audio.h"

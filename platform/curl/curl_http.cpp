@@ -1,4 +1,4 @@
-#include "platform/curl_http.h"
+#include "platform/curl/curl_http.h"
 
 #include <curl/curl.h>
 
