@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/launcher.h"
+#include "platform/options.h"
+
+namespace tessary::platform::headless {
+
+// The headless back-end: no window and no audio device; time is virtual and moves only through
+// the script. Returns the process's exit status.
+int runHeadless(const Options& options, const Game& game, const char* argv0);
+
+}  // namespace tessary::platform::headless

@@ -1,0 +1,167 @@
+#include "platform/sdl/session.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <tuple>
+
+#include "platform/curl/curl_http.h"
+#include "platform/headless/runner.h"
+#include "platform/sdl/audio.h"
+#include "platform/sdl/desktop_system.h"
+#include "platform/sdl/renderer.h"
+#include "platform/sdl/window_loop.h"
+
+namespace tessary::platform::sdl {
+
+namespace {
+
+constexpr int kExitBadUsage = 2;
+constexpr int kExitFatal = 1;
+
+struct SdlSession {
+    bool ok = false;
+    explicit SdlSession(Uint32 flags) { ok = SDL_Init(flags) == 0; }
+    ~SdlSession() { SDL_Quit(); }
+};
+
+int fatal(Runtime& runtime, const std::string& message, bool window) {
+    runtime.trace().write("fatal", {{"message", message}});
+    std::cerr << "tessary: " << message << '\n';
+    if (window &&
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Tessary", message.c_str(), nullptr) != 0)
+        std::cerr << "tessary: the message could not be shown in a window: " << SDL_GetError()
+                  << '\n';
+    return kExitFatal;
+}
+
+}  // namespace
+
+int runSession(const Options& options, const Game& game, const char* argv0, Loop loop) {
+    std::vector<ScriptCommand> script;
+    const std::string scriptName = options.script.value_or("");
+    if (options.script) {
+        Status problem = Status::ok();
+        auto loaded = headless::loadScript(*options.script, problem);
+        if (!loaded) {
+            std::cerr << "tessary: " << problem.message() << '\n';
+            return kExitBadUsage;
+        }
+        script = std::move(*loaded);
+    }
+    const bool headlessRun = loop == Loop::Headless;
+
+    if (headlessRun) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    SdlSession sdlSession(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (!sdlSession.ok) {
+        std::cerr << "tessary: cannot start SDL: " << SDL_GetError() << '\n';
+        return kExitFatal;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+
+    DeviceInfo device;
+    device.target = options.target;
+    if (options.deviceModel) device.model = *options.deviceModel;
+    if (options.deviceWidth) {
+        device.pixelWidth = *options.deviceWidth;
+        device.pixelHeight = *options.deviceHeight;
+    } else if (!headlessRun) {
+        std::tie(device.pixelWidth, device.pixelHeight) = defaultWindowSize();
+    }
+
+    SystemClock systemClock;
+    VirtualClock virtualClock(options.clock.value_or(systemClock.nowSeconds()));
+    Clock& clock = headlessRun ? static_cast<Clock&>(virtualClock) : systemClock;
+
+    SdlPtr<SDL_Window> window;
+    SdlPtr<SDL_Renderer> windowRenderer;
+    if (!headlessRun) {
+        window.reset(SDL_CreateWindow("Tessary", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      device.pixelWidth, device.pixelHeight,
+                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+        if (!window) {
+            std::cerr << "tessary: cannot open a window (" << SDL_GetError()
+                      << "); try --headless\n";
+            return kExitFatal;
+        }
+        windowRenderer.reset(SDL_CreateRenderer(
+            window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+        if (!windowRenderer)
+            windowRenderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
+        if (!windowRenderer) {
+            std::cerr << "tessary: cannot draw in the window: " << SDL_GetError() << '\n';
+            return kExitFatal;
+        }
+        SDL_GetRendererOutputSize(windowRenderer.get(), &device.pixelWidth, &device.pixelHeight);
+    }
+
+    // The audio device outlives the runtime, whose sound back-ends play on it to the end.
+    std::optional<AudioDevice> audio;
+    Runtime runtime(device, clock, defaultAssetRoot(argv0));
+    if (options.trace && !runtime.trace().open(*options.trace)) {
+        std::cerr << "tessary: " << *options.trace << ": cannot be written\n";
+        return kExitBadUsage;
+    }
+    if (headlessRun) runtime.setTimeHook([&](double ms) { virtualClock.advanceTo(ms); });
+
+    audio.emplace(runtime.trace(), !headlessRun);
+    Backend backend;
+    backend.mixer = makeMixer(*audio, runtime.trace());
+    backend.eventSounds = makeEventSounds(*audio, runtime.trace());
+    backend.system =
+        makeDesktopSystem(runtime.trace(), !headlessRun, [&] { runtime.requestExit(); });
+    const Uint32 wakeEvent = SDL_RegisterEvents(1);
+    backend.http = makeCurlHttpClient(runtime.trace(), [wakeEvent] {
+        SDL_Event e{};
+        e.type = wakeEvent;
+        SDL_PushEvent(&e);
+    });
+    backend.files = std::make_unique<RealFileSystem>();
+    runtime.attach(std::move(backend));
+
+    struct Stopper {
+        const Game& game;
+        ~Stopper() {
+            if (game.stop) game.stop();
+        }
+    };
+    // Declared after the runtime, so the game stops before the runtime goes, on every path.
+    Stopper stopper{game};
+    if (Status started = game.start(runtime, options); !started) {
+        runtime.scenes().closeCurrent();
+        return fatal(runtime, started.message(), !headlessRun);
+    }
+    runtime.settle();
+    runtime.deliverAppEvent(AppEvent::Start);
+
+    int status = 0;
+    const auto runScript = [&](headless::Driver& driver) {
+        if (!headless::runScript(script, runtime, driver, scriptName)) status = kExitBadUsage;
+    };
+    if (headlessRun) {
+        headless::HeadlessDriver driver(runtime, virtualClock);
+        runScript(driver);
+        // A script line that cannot act ends the run at once, with no further effects.
+        if (!runtime.exitRequested() && status == 0) runtime.deliverAppEvent(AppEvent::Exit);
+    } else {
+        WindowLoop driver(runtime, window.get(), windowRenderer.get());
+        if (options.script) {
+            runScript(driver);
+            if (!runtime.exitRequested() && !driver.closed() && status == 0)
+                runtime.deliverAppEvent(AppEvent::Exit);
+        } else {
+            driver.run(-1);
+            if (runtime.exitRequested() && !driver.closed())
+                runtime.deliverAppEvent(AppEvent::Exit);
+        }
+    }
+    runtime.scenes().closeCurrent();
+    return status;
+}
+
+}  // namespace tessary::platform::sdl

@@ -1,0 +1,144 @@
+#include "platform/sdl/window_loop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+namespace tessary::platform::sdl {
+
+WindowLoop::WindowLoop(Runtime& runtime, SDL_Window* window, SDL_Renderer* renderer)
+    : runtime_(runtime),
+      window_(window),
+      sdlRenderer_(renderer),
+      renderer_(renderer, runtime),
+      exitAfterFirstFrame_([] {
+          const char* flag = std::getenv("TESSARY_EXIT_AFTER_FIRST_FRAME");
+          return flag != nullptr && std::string_view(flag) == "1";
+      }()) {}
+
+void WindowLoop::run(double untilMs) {
+    while (!runtime_.exitRequested() && !closed_) {
+        const double now = runtime_.clock().uptimeMs();
+        if (untilMs >= 0 && now >= untilMs) return;
+        int timeout = -1;
+        if (runtime_.wantsFrames()) {
+            timeout = 0;
+        } else if (auto due = runtime_.nextTimerDue()) {
+            timeout = static_cast<int>(std::clamp(std::ceil(*due - now), 0.0, 1000.0));
+        }
+        if (untilMs >= 0) {
+            const int left = static_cast<int>(std::ceil(untilMs - now));
+            timeout = timeout < 0 ? left : std::min(timeout, left);
+        }
+        SDL_Event event;
+        const bool got =
+            timeout < 0 ? SDL_WaitEvent(&event) == 1 : SDL_WaitEventTimeout(&event, timeout) == 1;
+        if (got) {
+            handle(event);
+            while (SDL_PollEvent(&event) == 1)
+                handle(event);
+        }
+        runtime_.advanceTo(runtime_.clock().uptimeMs());
+        if (runtime_.dirty || runtime_.wantsFrames()) {
+            runtime_.dirty = false;
+            renderer_.draw();
+            SDL_RenderPresent(sdlRenderer_);  // waits for the display's refresh (vsync)
+            if (exitAfterFirstFrame_) runtime_.requestExit();
+        }
+    }
+}
+
+Status WindowLoop::screenshot(const std::string& file) {
+    SoftwareCanvas canvas(runtime_);
+    return canvas.savePng(file);
+}
+
+Point WindowLoop::toContent(int windowX, int windowY) const {
+    int ww = 1, wh = 1, pw = 1, ph = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph);
+    const Point pixels{windowX * static_cast<double>(pw) / ww,
+                       windowY * static_cast<double>(ph) / wh};
+    return runtime_.content().toContent(pixels);
+}
+
+void WindowLoop::handle(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            runtime_.deliverAppEvent(AppEvent::Exit);
+            closed_ = true;
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button == SDL_BUTTON_LEFT) {
+                fingerDown_ = true;
+                runtime_.touch(TouchPhase::Began, toContent(event.button.x, event.button.y));
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (fingerDown_)
+                runtime_.touch(TouchPhase::Moved, toContent(event.motion.x, event.motion.y));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button == SDL_BUTTON_LEFT && fingerDown_) {
+                fingerDown_ = false;
+                runtime_.touch(TouchPhase::Ended, toContent(event.button.x, event.button.y));
+            }
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            if (event.key.repeat != 0) break;
+            // Escape stands for the device back key; every other key keeps SDL's name.
+            const std::string name =
+                event.key.keysym.sym == SDLK_ESCAPE ? "back" : SDL_GetKeyName(event.key.keysym.sym);
+            if (!name.empty()) runtime_.deliverKey({name, event.type == SDL_KEYDOWN});
+            break;
+        }
+        case SDL_MOUSEWHEEL:
+            if (event.wheel.y != 0)
+                runtime_.deliverWheel(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED
+                                          ? -event.wheel.preciseY
+                                          : event.wheel.preciseY);
+            break;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    if (fingerDown_) {
+                        fingerDown_ = false;
+                        runtime_.touch(TouchPhase::Cancelled, {});
+                    }
+                    if (!suspended_) runtime_.deliverAppEvent(AppEvent::Suspend);
+                    suspended_ = true;
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                    if (suspended_) runtime_.deliverAppEvent(AppEvent::Resume);
+                    suspended_ = false;
+                    runtime_.dirty = true;
+                    break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED: {
+                    int pw = 0, ph = 0;
+                    SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph);
+                    runtime_.setScreenSize(pw, ph);
+                    break;
+                }
+                case SDL_WINDOWEVENT_EXPOSED:
+                    runtime_.dirty = true;
+                    break;
+                default:
+                    break;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+// The default window: portrait, the shape of a tall phone, as large as fits the screen.
+std::pair<int, int> defaultWindowSize() {
+    SDL_Rect usable{0, 0, 800, 1000};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 800, 1000};
+    const int height = std::clamp(usable.h - 80, 480, 1136);
+    return {static_cast<int>(std::lround(height * 9.0 / 16.0)), height};
+}
+
+}  // namespace tessary::platform::sdl

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+#include <utility>
+
+#include "platform/headless/runner.h"
+#include "platform/runtime.h"
+#include "platform/sdl/renderer.h"
+
+namespace tessary::platform::sdl {
+
+// The desktop window's loop: SDL's events become touches (the left mouse button is the finger),
+// keys, the wheel and application events; frames are drawn only while something changes, and the
+// loop sleeps in SDL_WaitEventTimeout until the next event or timer otherwise.
+class WindowLoop final : public headless::Driver {
+  public:
+    WindowLoop(Runtime& runtime, SDL_Window* window, SDL_Renderer* renderer);
+
+    // Runs until `untilMs` (or for ever when negative), the game exits or the window closes.
+    void run(double untilMs);
+    void advance(double ms) override { run(runtime_.clock().uptimeMs() + ms); }
+    // Screenshots come from the software renderer, as headless.
+    Status screenshot(const std::string& file) override;
+
+    bool closed() const { return closed_; }
+
+  private:
+    Point toContent(int windowX, int windowY) const;
+    void handle(const SDL_Event& event);
+
+    Runtime& runtime_;
+    SDL_Window* window_;
+    SDL_Renderer* sdlRenderer_;
+    Renderer renderer_;
+    // TESSARY_EXIT_AFTER_FIRST_FRAME=1 ends the run right after the first frame is presented, so
+    // that bench/run-process-benchmarks can time start-up in a window. Off when unset.
+    const bool exitAfterFirstFrame_;
+    bool fingerDown_ = false;
+    bool suspended_ = false;
+    bool closed_ = false;
+};
+
+// The default window: portrait, the shape of a tall phone, as large as fits the screen.
+std::pair<int, int> defaultWindowSize();
+
+}  // namespace tessary::platform::sdl
