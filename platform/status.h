@@ -23,4 +23,9 @@ class Status {
     std::string message_;
 };
 
+// The one translation of a failed system call into a Status: "PATH: OPERATION failed: REASON",
+// REASON being the text of `error` (errno when not given).
+Status systemError(const std::string& operation, const std::string& path);
+Status systemError(const std::string& operation, const std::string& path, int error);
+
 }  // namespace tessary::platform

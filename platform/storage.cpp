@@ -1,6 +1,8 @@
 #include "platform/storage.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -48,6 +50,9 @@ std::optional<std::string> RealFileSystem::readFile(const fs::path& path) {
 
 namespace {
 
+// Saves are readable by the player's other programs, as any document.
+constexpr mode_t kFileMode = 0644;
+
 // Closes a POSIX descriptor on every path out.
 struct Descriptor {
     int fd = -1;
@@ -56,54 +61,59 @@ struct Descriptor {
     }
 };
 
-std::string errnoText() {
-    return std::strerror(errno);
-}
-
 }  // namespace
 
 Status RealFileSystem::writeFileAtomically(const fs::path& path, const std::string& content) {
-    const fs::path temporary = path.string() + ".tmp";
-    {
-        Descriptor out{::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
-        if (out.fd < 0)
-            return Status::error(temporary.string() + ": cannot be written: " + errnoText());
-        std::size_t done = 0;
-        while (done < content.size()) {
-            const ssize_t n = ::write(out.fd, content.data() + done, content.size() - done);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                const Status failed =
-                    Status::error(temporary.string() + ": write failed: " + errnoText());
-                ::unlink(temporary.c_str());
-                return failed;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        if (::fsync(out.fd) != 0) {
-            const Status failed =
-                Status::error(temporary.string() + ": fsync failed: " + errnoText());
-            ::unlink(temporary.c_str());
-            return failed;
-        }
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const Status failed = Status::error(path.string() + ": rename failed: " + errnoText());
-        ::unlink(temporary.c_str());
+    // A temporary name of its own for every save, created exclusively: two savers never write
+    // into one file, and a link planted under a temporary name is never followed.
+    std::string name = path.string() + ".tmp.XXXXXX";
+    Descriptor out{::mkostemp(name.data(), O_CLOEXEC)};
+    if (out.fd < 0) return systemError("create", name);
+    const auto failWith = [&name](const char* operation) {
+        const Status failed = systemError(operation, name);
+        ::unlink(name.c_str());
         return failed;
+    };
+    if (::fchmod(out.fd, kFileMode) != 0) return failWith("chmod");
+    std::size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t n = ::write(out.fd, content.data() + done, content.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return failWith("write");
+        }
+        done += static_cast<std::size_t>(n);
     }
-    // Make the rename itself durable.
-    Descriptor dir{::open(path.parent_path().empty() ? "." : path.parent_path().c_str(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (dir.fd >= 0) ::fsync(dir.fd);
+    if (::fsync(out.fd) != 0) return failWith("fsync");
+    if (::close(out.fd) != 0) {
+        out.fd = -1;
+        return failWith("close");
+    }
+    out.fd = -1;
+    if (::rename(name.c_str(), path.c_str()) != 0) return failWith("rename");
+    // The rename is durable only once the directory is: until then a crash may bring back the
+    // old file, so a save that cannot make it so has failed.
+    const std::string parent = path.parent_path().empty() ? "." : path.parent_path().string();
+    Descriptor dir{::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dir.fd < 0) return systemError("open", parent);
+    if (::fsync(dir.fd) != 0) return systemError("fsync", parent);
     return Status::ok();
+}
+
+fs::path damagedName(const fs::path& path, int n) {
+    std::string name = path.string();
+    name += ".damaged";
+    if (n > 1) {
+        name += '.';
+        name += std::to_string(n);
+    }
+    return name;
 }
 
 std::optional<fs::path> RealFileSystem::moveAside(const fs::path& path) {
     std::error_code ec;
     for (int n = 1; n < 10000; ++n) {
-        fs::path target = path.string() + ".damaged";
-        if (n > 1) target += "." + std::to_string(n);
+        const fs::path target = damagedName(path, n);
         // A name that is taken (a dangling link included) or cannot be checked is skipped:
         // rename would silently replace an earlier damaged file.
         const fs::file_status status = fs::symlink_status(target, ec);
@@ -114,6 +124,36 @@ std::optional<fs::path> RealFileSystem::moveAside(const fs::path& path) {
         return target;
     }
     return std::nullopt;
+}
+
+namespace {
+
+// An flock held on an open descriptor: the kernel lets go when the descriptor closes, also when
+// the process dies, so a game that was killed never blocks the next one.
+class FlockLock final : public DirectoryLock {
+  public:
+    explicit FlockLock(int fd) : fd_(fd) {}
+    ~FlockLock() override { ::close(fd_); }
+    FlockLock(const FlockLock&) = delete;
+    FlockLock& operator=(const FlockLock&) = delete;
+
+  private:
+    int fd_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<DirectoryLock>> RealFileSystem::lockDirectory(const fs::path& dir) {
+    const std::string file = (dir / kLockFileName).string();
+    Descriptor lock{::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kFileMode)};
+    if (lock.fd < 0) return systemError("open", file);
+    if (::flock(lock.fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) return Status::error(kLockHeld);
+        return systemError("lock", file);
+    }
+    auto held = std::make_unique<FlockLock>(lock.fd);
+    lock.fd = -1;
+    return std::unique_ptr<DirectoryLock>(std::move(held));
 }
 
 bool RealFileSystem::exists(const fs::path& path) {

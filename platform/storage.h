@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/result.h"
 #include "platform/status.h"
 #include "platform/value.h"
 
@@ -19,20 +20,40 @@ std::filesystem::path documentsDirectory(const std::optional<std::filesystem::pa
 // Creates `dir` (and its parents) when missing; an error says why it cannot be.
 Status ensureDirectory(const std::filesystem::path& dir);
 
+// Held while a process owns a directory; letting go of the object releases it.
+class DirectoryLock {
+  public:
+    virtual ~DirectoryLock() = default;
+};
+
+// The file inside a locked directory that carries the lock.
+inline constexpr const char* kLockFileName = "tessary.lock";
+// The error of `lockDirectory` when another process holds the lock.
+inline constexpr const char* kLockHeld = "held by another process";
+
+// The n-th name a damaged file is moved to: "<path>.damaged", then "<path>.damaged.2", ...
+std::filesystem::path damagedName(const std::filesystem::path& path, int n);
+
 // Whole-file access for the game's own files, so that tests can fail a read or a write.
 class FileSystem {
   public:
     virtual ~FileSystem() = default;
     // The whole content, or nothing when the file cannot be opened.
     virtual std::optional<std::string> readFile(const std::filesystem::path& path) = 0;
-    // Writes a temporary file beside `path`, flushes it to disk and renames it over `path`:
-    // afterwards the file holds either the old or the new content, whole.
+    // Writes a temporary file of its own beside `path`, flushes it to disk, renames it over
+    // `path` and flushes the directory: afterwards the file holds either the old or the new
+    // content, whole, and success means the new content survives a crash.
     virtual Status writeFileAtomically(const std::filesystem::path& path,
                                        const std::string& content) = 0;
     // Renames `path` to "<path>.damaged" (or ".damaged.2", ".3", ... when taken); returns the
     // new name.
     virtual std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path) = 0;
     virtual bool exists(const std::filesystem::path& path) = 0;
+    // Takes the exclusive lock of `dir` for as long as the returned object lives. Fails at once,
+    // with the message kLockHeld, while another process holds it; the lock of a process that
+    // died is free again.
+    virtual Result<std::unique_ptr<DirectoryLock>> lockDirectory(
+        const std::filesystem::path& dir) = 0;
 };
 
 class RealFileSystem final : public FileSystem {
@@ -42,6 +63,7 @@ class RealFileSystem final : public FileSystem {
                                const std::string& content) override;
     std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path) override;
     bool exists(const std::filesystem::path& path) override;
+    Result<std::unique_ptr<DirectoryLock>> lockDirectory(const std::filesystem::path& dir) override;
 };
 
 // A named key-value box that survives between runs once saved. Changes stay in memory until

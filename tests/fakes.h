@@ -115,6 +115,10 @@ class FaultyFileSystem final : public platform::FileSystem {
         return real.moveAside(p);
     }
     bool exists(const std::filesystem::path& p) override { return real.exists(p); }
+    platform::Result<std::unique_ptr<platform::DirectoryLock>> lockDirectory(
+        const std::filesystem::path& dir) override {
+        return real.lockDirectory(dir);
+    }
 
     bool failWrites = false;
     platform::RealFileSystem real;

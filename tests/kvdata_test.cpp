@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "fakes.h"
 #include "files.h"
 #include "platform/clock.h"
+#include "platform/memory_files.h"
 #include "platform/storage.h"
 #include "platform/trace.h"
 
@@ -79,7 +81,7 @@ class StoreTest : public ::testing::Test {
     const testing::TempDir dir_{"tessary-kvdata-"};
     platform::VirtualClock clock_{0};
     platform::Trace trace_{clock_};
-    platform::RealFileSystem files_;
+    testing::FaultyFileSystem files_;
     std::size_t traceSeen_ = 0;
 };
 
@@ -254,30 +256,35 @@ TEST_P(KvDataBothBackends, OnlyTheFileReadsTrueAndFalseStringsAsBooleans) {
 
 // A save that cannot be written: it fails with a message, the previous save stays whole on disk,
 // and the values stay in memory, so that the next save that can be written keeps them all. The
-// obstacle is one the file system enforces for every user (root included): a directory where
-// the back-end must create a file.
+// box's obstacle is one the file system enforces for every user (root included): a directory
+// where SQLite must create its journal. The file back-end's temporary names are its own, so its
+// file system fails the write instead.
 TEST_P(KvDataBothBackends, ASaveThatCannotBeWrittenKeepsTheLastSaveAndTheNextSaveWritesAll) {
     const bool file = std::string(GetParam().name) == "file";
-    const fs::path obstacle = dir_ / (std::string(GetParam().file) + (file ? ".tmp" : "-journal"));
+    const fs::path obstacle = dir_ / (std::string(GetParam().file) + "-journal");
     {
         auto data = open(GetParam(), dir_.path());
         data->set("coins", 5);
         data->set("sound", true);
         ASSERT_TRUE(data->save().isOk());
 
-        fs::create_directory(obstacle);
+        if (file)
+            files_.failWrites = true;
+        else
+            fs::create_directory(obstacle);
         data->set("coins", 9);
         data->set("sound", false);
         data->set("newsTag", "n1");
         const platform::Status failed = data->save();
         ASSERT_FALSE(failed.isOk());
-        EXPECT_NE(failed.message().find(file ? "cannot be written" : "disk I/O error"),
+        EXPECT_NE(failed.message().find(file ? "injected write failure" : "disk I/O error"),
                   std::string::npos)
             << failed.message();
         EXPECT_NE(newTrace().find("save failed (" + std::string(GetParam().name) + ")"),
                   std::string::npos);
         EXPECT_EQ(data->get("coins"), Value(9)) << "the change stays in memory";
 
+        files_.failWrites = false;
         fs::remove(obstacle);
         {
             auto meanwhile = open(GetParam(), dir_.path());
@@ -451,23 +458,12 @@ TEST_F(KvDataFile, AnUnreadableFileIsMovedAsideBeforeTheFirstSave) {
     EXPECT_EQ(open()->get("coins"), Value(4));
 }
 
-// A file system on which nothing can be moved aside.
-class NoMoveAside final : public platform::FileSystem {
-  public:
-    std::optional<std::string> readFile(const fs::path& p) override { return real.readFile(p); }
-    platform::Status writeFileAtomically(const fs::path& p, const std::string& c) override {
-        return real.writeFileAtomically(p, c);
-    }
-    std::optional<fs::path> moveAside(const fs::path&) override { return std::nullopt; }
-    bool exists(const fs::path& p) override { return real.exists(p); }
-    platform::RealFileSystem real;
-};
-
 // When a damaged file cannot be moved aside, no save of that run may overwrite it.
 TEST_F(KvDataFile, ADamagedFileThatCannotBeMovedAsideIsNeverOverwritten) {
     const std::string damaged = "{\"coins\": 300, \"numW";
-    writeBytes(file(), damaged);
-    NoMoveAside files;
+    platform::MemoryFileSystem files;
+    files.put(file(), damaged);
+    files.faults.moveAside = true;
     KvData data(platform::Target::Windows, dir_.path(), files, trace_);
     EXPECT_EQ(data.get("coins"), Value(0));
     data.set("coins", 1);
@@ -476,36 +472,48 @@ TEST_F(KvDataFile, ADamagedFileThatCannotBeMovedAsideIsNeverOverwritten) {
         EXPECT_FALSE(saved.isOk());
         EXPECT_NE(saved.message().find("not overwritten"), std::string::npos) << saved.message();
     }
-    EXPECT_EQ(readFile(file()), damaged);
-    EXPECT_EQ(namesIn(dir_.path()), std::vector<std::string>{"userSettings.json"});
+    EXPECT_EQ(files.files(), (std::map<fs::path, std::string>{{file(), damaged}}));
 }
 
-// A failed write (the file system refuses it) changes nothing on disk; memory keeps every change,
-// and the next save writes them all.
-TEST_F(KvDataFile, AFailedWriteLeavesTheFileAndTheNextSaveWritesEveryChange) {
-    testing::FaultyFileSystem files;
-    {
-        KvData data(platform::Target::Windows, dir_.path(), files, trace_);
-        data.set("coins", 5);
-        ASSERT_TRUE(data.save().isOk());
-        const std::string good = readFile(file());
+// A save that fails at any of its steps (the file system refuses the write, the flush or the
+// rename) changes nothing stored; memory keeps every change, and the next save writes them all.
+TEST_F(KvDataFile, AFailedSaveLeavesTheFileAndTheNextSaveWritesEveryChange) {
+    using Faults = platform::MemoryFileSystem::Faults;
+    const struct {
+        const char* step;
+        Faults faults;
+    } cases[] = {
+        {"write", {.write = true}},
+        {"fsync", {.fsync = true}},
+        {"rename", {.rename = true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        platform::MemoryFileSystem files;
+        {
+            KvData data(platform::Target::Windows, dir_.path(), files, trace_);
+            data.set("coins", 5);
+            ASSERT_TRUE(data.save().isOk());
+            const auto good = files.files();
 
-        data.set("coins", 9);
-        data.set("sound", false);
-        files.failWrites = true;
-        const platform::Status failed = data.save();
-        EXPECT_FALSE(failed.isOk());
-        EXPECT_EQ(failed.message(), "injected write failure");
-        EXPECT_NE(newTrace().find("save failed (file): injected write failure"), std::string::npos);
-        EXPECT_EQ(readFile(file()), good);
-        EXPECT_EQ(data.get("coins"), Value(9));
+            data.set("coins", 9);
+            data.set("sound", false);
+            files.faults = c.faults;
+            const platform::Status failed = data.save();
+            EXPECT_FALSE(failed.isOk());
+            EXPECT_NE(failed.message().find(std::string(c.step) + " failed"), std::string::npos)
+                << failed.message();
+            EXPECT_NE(newTrace().find("save failed (file): "), std::string::npos);
+            EXPECT_EQ(files.files(), good);
+            EXPECT_EQ(data.get("coins"), Value(9));
 
-        files.failWrites = false;
-        ASSERT_TRUE(data.save().isOk());
+            files.faults = {};
+            ASSERT_TRUE(data.save().isOk());
+        }
+        KvData again(platform::Target::Windows, dir_.path(), files, trace_);
+        EXPECT_EQ(again.get("coins"), Value(9));
+        EXPECT_EQ(again.get("sound"), Value(false));
     }
-    auto again = open();
-    EXPECT_EQ(again->get("coins"), Value(9));
-    EXPECT_EQ(again->get("sound"), Value(false));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -88,7 +89,7 @@ Status runCommand(const ScriptCommand& c, Runtime& runtime, Driver& driver,
 Status runScript(const std::vector<ScriptCommand>& script, Runtime& runtime, Driver& driver,
                  const std::string& source) {
     for (const ScriptCommand& command : script) {
-        if (runtime.exitRequested()) break;
+        if (runtime.exitRequested() || stopSignal() != 0) break;
         if (Status s = runCommand(command, runtime, driver, source); !s) {
             std::cerr << "tessary: " << s.message() << '\n';
             runtime.trace().write("fatal", {{"message", s.message()}});
@@ -115,16 +116,38 @@ std::optional<std::vector<ScriptCommand>> loadScript(const std::string& file, St
 }
 
 void HeadlessDriver::advance(double ms) {
+    // Whole frames, counted: a time so large that adding a frame no longer changes it still ends.
+    const double start = now_;
     const double target = now_ + ms;
-    while (now_ < target - 1e-9 && !runtime_.exitRequested()) {
+    const auto frames = static_cast<long long>(std::ceil(ms / kFrameMs - 1e-9));
+    for (long long i = 1; i <= frames && !runtime_.exitRequested() && stopSignal() == 0; ++i) {
         // The virtual clock stands still while a request is out; the completion lands on the
         // next frame.
-        while (runtime_.http().pending())
+        while (runtime_.http().pending() && stopSignal() == 0)
             runtime_.http().waitForAny(100);
-        now_ = std::min(now_ + kFrameMs, target);
+        now_ = i == frames ? target : start + static_cast<double>(i) * kFrameMs;
         clock_.advanceTo(now_);
         runtime_.advanceTo(now_);
     }
+}
+
+namespace {
+
+volatile std::sig_atomic_t stopSignal_ = 0;
+
+extern "C" void onStopSignal(int signal) {
+    stopSignal_ = signal;
+}
+
+}  // namespace
+
+void installStopSignals() {
+    std::signal(SIGINT, onStopSignal);
+    std::signal(SIGTERM, onStopSignal);
+}
+
+int stopSignal() {
+    return stopSignal_;
 }
 
 }  // namespace tessary::platform::headless

@@ -31,6 +31,12 @@ Status runScript(const std::vector<ScriptCommand>& script, Runtime& runtime, Dri
 // Reads and parses a script file; an error says why it cannot be run.
 std::optional<std::vector<ScriptCommand>> loadScript(const std::string& file, Status& problem);
 
+// SIGINT and SIGTERM end a headless run cleanly: the script stops at the next frame, the exit
+// event is delivered as at any other exit, and the status tells which signal it was (128 + it).
+void installStopSignals();
+// The signal that asked the run to stop; 0 while none has.
+int stopSignal();
+
 // Virtual time in whole frames of 1/60 s; screenshots from the software renderer, the same
 // pixels on every machine.
 class HeadlessDriver final : public Driver {

@@ -20,6 +20,7 @@ namespace {
 
 constexpr int kExitBadUsage = 2;
 constexpr int kExitFatal = 1;
+constexpr int kExitSignalled = 128;
 
 struct SdlSession {
     bool ok = false;
@@ -56,6 +57,9 @@ int runSession(const Options& options, const Game& game, const char* argv0, Loop
     if (headlessRun) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // SDL would turn the stop signals into a quit event that no headless loop reads.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        headless::installStopSignals();
     }
     SdlSession sdlSession(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     if (!sdlSession.ok) {
@@ -148,6 +152,8 @@ int runSession(const Options& options, const Game& game, const char* argv0, Loop
         runScript(driver);
         // A script line that cannot act ends the run at once, with no further effects.
         if (!runtime.exitRequested() && status == 0) runtime.deliverAppEvent(AppEvent::Exit);
+        if (const int signal = headless::stopSignal(); signal != 0 && status == 0)
+            status = kExitSignalled + signal;
     } else {
         WindowLoop driver(runtime, window.get(), windowRenderer.get());
         if (options.script) {

@@ -51,6 +51,18 @@ class SqliteBoxStore final : public MemoryBoxStore {
   public:
     SqliteBoxStore(Database db, std::string table) : db_(std::move(db)), table_(std::move(table)) {}
 
+    // Prepares the statements every save uses, once for the connection. A box table of another
+    // shape (no key to upsert on, say) fails here, at open, rather than on every save.
+    Status prepareStatements() {
+        upsert_ = prepare("INSERT INTO \"" + table_ +
+                          "\"(key, kind, value) VALUES(?1, ?2, ?3) "
+                          "ON CONFLICT(key) DO UPDATE SET kind = ?2, value = ?3");
+        if (!upsert_) return lastError("prepare");
+        remove_ = prepare("DELETE FROM \"" + table_ + "\" WHERE key = ?1");
+        if (!remove_) return lastError("prepare");
+        return Status::ok();
+    }
+
     Status load() {
         Statement select = prepare("SELECT key, kind, value FROM \"" + table_ + "\"");
         if (!select) return lastError("read");
@@ -88,38 +100,36 @@ class SqliteBoxStore final : public MemoryBoxStore {
     Status save() override {
         ++saves_;
         if (dirty_.empty()) return Status::ok();
+        if (!upsert_ || !remove_) return Status::error("box save failed: no statements");
         if (!exec("BEGIN IMMEDIATE")) return lastError("save");
-        Statement upsert = prepare("INSERT INTO \"" + table_ +
-                                   "\"(key, kind, value) VALUES(?1, ?2, ?3) "
-                                   "ON CONFLICT(key) DO UPDATE SET kind = ?2, value = ?3");
-        Statement remove = prepare("DELETE FROM \"" + table_ + "\" WHERE key = ?1");
-        if (!upsert || !remove) return rollback("save");
+        sqlite3_stmt* upsert = upsert_.get();
+        sqlite3_stmt* remove = remove_.get();
         for (const std::string& key : dirty_) {
             const Value value = get(key);
             // A key set to nothing holds nothing after the next run too, not an empty string.
             if (value.isAbsent()) {
-                sqlite3_reset(remove.get());
-                sqlite3_bind_text(remove.get(), 1, key.c_str(), static_cast<int>(key.size()),
+                sqlite3_reset(remove);
+                sqlite3_bind_text(remove, 1, key.c_str(), static_cast<int>(key.size()),
                                   SQLITE_TRANSIENT);
-                if (sqlite3_step(remove.get()) != SQLITE_DONE) return rollback("save");
+                if (sqlite3_step(remove) != SQLITE_DONE) return rollback("save");
                 continue;
             }
-            sqlite3_reset(upsert.get());
-            sqlite3_bind_text(upsert.get(), 1, key.c_str(), static_cast<int>(key.size()),
+            sqlite3_reset(upsert);
+            sqlite3_bind_text(upsert, 1, key.c_str(), static_cast<int>(key.size()),
                               SQLITE_TRANSIENT);
             if (value.isBool()) {
-                sqlite3_bind_int(upsert.get(), 2, kBoolean);
-                sqlite3_bind_int(upsert.get(), 3, value.boolean() ? 1 : 0);
+                sqlite3_bind_int(upsert, 2, kBoolean);
+                sqlite3_bind_int(upsert, 3, value.boolean() ? 1 : 0);
             } else if (value.isNumber()) {
-                sqlite3_bind_int(upsert.get(), 2, kNumber);
-                sqlite3_bind_double(upsert.get(), 3, value.number());
+                sqlite3_bind_int(upsert, 2, kNumber);
+                sqlite3_bind_double(upsert, 3, value.number());
             } else {
-                sqlite3_bind_int(upsert.get(), 2, kString);
+                sqlite3_bind_int(upsert, 2, kString);
                 const std::string& s = value.string();
-                sqlite3_bind_text(upsert.get(), 3, s.c_str(), static_cast<int>(s.size()),
+                sqlite3_bind_text(upsert, 3, s.c_str(), static_cast<int>(s.size()),
                                   SQLITE_TRANSIENT);
             }
-            if (sqlite3_step(upsert.get()) != SQLITE_DONE) return rollback("save");
+            if (sqlite3_step(upsert) != SQLITE_DONE) return rollback("save");
         }
         if (!exec("COMMIT")) return rollback("save");
         dirty_.clear();
@@ -153,8 +163,11 @@ class SqliteBoxStore final : public MemoryBoxStore {
         return failed;
     }
 
+    // Statements go before the connection they belong to.
     Database db_;
     std::string table_;
+    Statement upsert_;
+    Statement remove_;
     std::set<std::string> dirty_;
 };
 
@@ -230,7 +243,8 @@ std::unique_ptr<BoxStore> openSqliteBox(const fs::path& databaseFile, const std:
         auto opened = openChecked(databaseFile, boxName);
         if (auto* db = std::get_if<Database>(&opened)) {
             auto store = std::make_unique<SqliteBoxStore>(std::move(*db), boxName);
-            const Status loaded = store->load();
+            Status loaded = store->load();
+            if (loaded) loaded = store->prepareStatements();
             if (loaded) return store;
             opened = OpenFailure{loaded.message(), store->damagedByLastError()};
             store.reset();
