@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/memory_files.h"
 #include "platform/storage.h"
 #include "platform/trace.h"
 #include "tests/files.h"
@@ -130,21 +131,37 @@ TEST_F(SqliteBoxTest, ADamagedFileIsKeptAsideWithItsBytesAndAFreshBoxTakesItsPla
     }
 }
 
-// A database of its own making whose box has another shape cannot be read as the box; it is kept
-// aside like a damaged one.
+// A database of its own making whose box has another shape cannot be used as the box, whether it
+// cannot be read (other columns) or cannot be written (no key to update a value by); it is kept
+// aside like a damaged one, and the fresh box saves.
 TEST_F(SqliteBoxTest, ABoxOfAnotherShapeIsKeptAside) {
-    {
-        Connection other(database().string() + ".new");
-        ASSERT_TRUE(
-            other.exec("CREATE TABLE userSettings(name TEXT, amount INTEGER);"
-                       "INSERT INTO userSettings VALUES('coins', 10);"));
+    const struct {
+        const char* name;
+        const char* schema;
+    } cases[] = {
+        {"other columns",
+         "CREATE TABLE userSettings(name TEXT, amount INTEGER);"
+         "INSERT INTO userSettings VALUES('coins', 10);"},
+        {"no primary key",
+         "CREATE TABLE userSettings(key TEXT, kind INTEGER, value);"
+         "INSERT INTO userSettings VALUES('coins', 2, 10);"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_.path());
+        fs::create_directory(dir_.path());
+        {
+            Connection other(database().string() + ".new");
+            ASSERT_TRUE(other.exec(c.schema));
+        }
+        fs::rename(database().string() + ".new", database());
+        const std::string bytes = readFile(database());
+        auto box = open();
+        EXPECT_EQ(readFile(dir_ / "userSettings.sqlite.damaged"), bytes);
+        const std::string log = newTrace();
+        EXPECT_EQ(log.find("not an error"), std::string::npos) << log;
+        expectAWorkingFreshBox(*box);
     }
-    fs::rename(database().string() + ".new", database());
-    const std::string bytes = readFile(database());
-    auto box = open();
-    EXPECT_EQ(readFile(dir_ / "userSettings.sqlite.damaged"), bytes);
-    newTrace();
-    expectAWorkingFreshBox(*box);
 }
 
 // SQLite takes a file of no bytes for an empty database (it is what a first run leaves when it
@@ -238,6 +255,44 @@ TEST_F(SqliteBoxTest, ASaveIsOneTransaction) {
     auto again = open();
     for (const char* key : {"a1", "a2", "poison", "z"})
         EXPECT_EQ(again->get(key), Value(2)) << key;
+}
+
+// A save writes a temporary file of its own, created exclusively: a link planted under a
+// temporary name is never followed, and a file already there is never truncated.
+TEST(RealFileSystemSave, NeverWritesThroughAPlantedName) {
+    const testing::TempDir dir{"tessary-save-"};
+    const fs::path save = dir / "userSettings.json";
+    const fs::path victim = dir / "victim";
+    writeBytes(victim, "keep me");
+    for (const char* planted : {"userSettings.json.tmp", "userSettings.json.tmp.XXXXXX"})
+        fs::create_symlink(victim, dir / planted);
+    RealFileSystem files;
+    ASSERT_TRUE(files.writeFileAtomically(save, "{\"coins\": 1}").isOk());
+    EXPECT_EQ(readFile(save), "{\"coins\": 1}");
+    EXPECT_EQ(readFile(victim), "keep me");
+    ASSERT_TRUE(files.writeFileAtomically(save, "{\"coins\": 2}").isOk());
+    EXPECT_EQ(readFile(save), "{\"coins\": 2}");
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path()))
+        ++entries;
+    EXPECT_EQ(entries, 4u) << "the save, the victim and the two links: no temporary file left";
+}
+
+// One holder at a time; the lock is free again once its holder lets go (the kernel does the same
+// for a process that dies, the descriptor being closed with it).
+TEST(FileSystemLock, OneHolderAtATimeOnBothBackends) {
+    const testing::TempDir dir{"tessary-lock-"};
+    RealFileSystem real;
+    platform::MemoryFileSystem memory;
+    for (FileSystem* files : {static_cast<FileSystem*>(&real), static_cast<FileSystem*>(&memory)}) {
+        auto first = files->lockDirectory(dir.path());
+        ASSERT_TRUE(first.isOk()) << first.status().message();
+        auto second = files->lockDirectory(dir.path());
+        ASSERT_FALSE(second.isOk());
+        EXPECT_EQ(second.status().message(), platform::kLockHeld);
+        first = platform::Status::error("let go");
+        EXPECT_TRUE(files->lockDirectory(dir.path()).isOk());
+    }
 }
 
 }  // namespace
