@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 namespace tessary::platform {
 
@@ -42,9 +43,15 @@ class VirtualClock final : public Clock {
     double elapsedMs_ = 0;
 };
 
-// Seconds since the epoch of a local date and time (month 1-12); -1 if it does not exist.
-std::int64_t localDateToSeconds(int year, int month, int day, int hour = 0, int minute = 0,
-                                int second = 0);
+// Seconds since the epoch of a local date and time in the local zone (month 1-12), or nothing
+// when the local calendar never shows it: 30 February, 24:00, or a time skipped when the clocks
+// go forward. A time shown twice when the clocks go back gives the earlier of the two moments.
+std::optional<std::int64_t> localDateToSeconds(int year, int month, int day, int hour = 0,
+                                               int minute = 0, int second = 0);
+// The days from 1970-01-01 to the date the local calendar shows at that moment, so the number
+// moves on exactly at local midnight however long the day was (23 or 25 hours when the clocks
+// change). Negative before 1970.
+std::int64_t localDayNumber(std::int64_t epochSeconds);
 // Whether daylight saving time is in effect in the local zone at that moment.
 bool isDaylightSavingTime(std::int64_t epochSeconds);
 

@@ -19,8 +19,9 @@ struct Notification {
 class System {
   public:
     virtual ~System() = default;
-    // Opens an http, https or app-link address in the browser or the app that owns it; any other
-    // scheme is refused. Answers whether the request was made.
+    // Opens a web address (http or https) in the browser. Anything else, a store or app link
+    // included, is refused with false: on a desktop no program a player wants owns those, so a
+    // caller offers the web page instead. Answers whether the request was made.
     virtual bool openUrl(const std::string& url) = 0;
     virtual void requestExit() = 0;
     virtual void hideStatusBar() = 0;
@@ -29,7 +30,8 @@ class System {
     virtual const std::vector<Notification>& pendingNotifications() const = 0;
 };
 
-// The schemes openUrl accepts: the web, and the store and social apps the game links to.
+// Whether openUrl may hand `url` on: "http://" or "https://" (the scheme in any case) and
+// something after it, with no blanks or control characters anywhere.
 bool isOpenableUrl(const std::string& url);
 
 }  // namespace tessary::platform

@@ -88,6 +88,27 @@ bool toInts(const std::string& s, std::vector<int>& out) {
     return !out.empty();
 }
 
+// Why a page line's file cannot be the atlas, if it cannot. The atlas is read from beside its
+// descriptor, so a name that is absolute or climbs out with ".." could make a downloaded or
+// edited font read any file on the machine. Both separators count: fonts are made on Windows too.
+std::optional<std::string> pageFileProblem(const std::string& file) {
+    const char first = file.empty() ? '\0' : file.front();
+    const bool driveLetter = file.size() >= 2 && file[1] == ':' &&
+                             ((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z'));
+    if (first == '/' || first == '\\' || driveLetter)
+        return "page file '" + file + "' is an absolute path; the atlas must lie beside the font";
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = file.find_first_of("/\\", start);
+        const std::string_view part =
+            std::string_view(file).substr(start, end == std::string::npos ? end : end - start);
+        if (part == "..")
+            return "page file '" + file + "' climbs out of the font's folder with '..'";
+        if (end == std::string::npos) return std::nullopt;
+        start = end + 1;
+    }
+}
+
 }  // namespace
 
 std::variant<FontDescriptor, Status> parseFontDescriptor(std::string_view text,
@@ -149,6 +170,9 @@ std::variant<FontDescriptor, Status> parseFontDescriptor(std::string_view text,
                 it != byKey.end() && !toInts(it->second->value, font.spacing))
                 return bad("spacing");
         } else if (tag == "common") {
+            // The glyphs are checked against the atlas size as they are read: a second common
+            // line could shrink the atlas under glyphs already taken.
+            if (sawCommon) return fail("the common line is given twice");
             sawCommon = true;
             for (auto [key, out] : {std::pair{"lineHeight", &font.lineHeight},
                                     {"base", &font.base},
@@ -164,6 +188,7 @@ std::variant<FontDescriptor, Status> parseFontDescriptor(std::string_view text,
             if (!integer("id", id, true)) return bad("id");
             auto it = byKey.find("file");
             if (it == byKey.end() || it->second->value.empty()) return bad("file");
+            if (auto problem = pageFileProblem(it->second->value)) return fail(*problem);
             if (id == 0) font.file = it->second->value;
             sawPage = true;
         } else if (tag == "chars") {

@@ -132,10 +132,10 @@ TEST(TextDescriptor, AcceptsCrlfLineEndsAByteOrderMarkAndBlankLines) {
 }
 
 // A minimal valid head; the case's own lines start at line 4.
-const std::string kHead =
+const std::string kInfoCommon =
     "info face=\"T\" size=10\n"
-    "common lineHeight=20 base=16 scaleW=64 scaleH=64 pages=1\n"
-    "page id=0 file=\"t.png\"\n";
+    "common lineHeight=20 base=16 scaleW=64 scaleH=64 pages=1\n";
+const std::string kHead = kInfoCommon + "page id=0 file=\"t.png\"\n";
 const std::string kGlyphA =
     "char id=65 x=0 y=0 width=4 height=4 xoffset=0 yoffset=0 xadvance=5 page=0 chnl=0\n";
 
@@ -197,11 +197,45 @@ INSTANTIATE_TEST_SUITE_P(
                    "fonts/t.fnt:2: lineHeight, scaleW and scaleH must be positive"},
         BrokenCase{"KerningWithoutAmount", kHead + "kerning first=65 second=66\n",
                    "fonts/t.fnt:4: bad or missing amount"},
+        // A smaller atlas after the glyphs would leave them outside it.
+        BrokenCase{"SecondCommonLine",
+                   kHead + kGlyphA + "common lineHeight=20 base=16 scaleW=2 scaleH=2 pages=1\n",
+                   "fonts/t.fnt:5: the common line is given twice"},
         // Blank lines and carriage returns still count as the lines a person sees.
         BrokenCase{"LinesCountedThroughBlanks", kHead + "\n\r\n  \n" + kGlyphA + "bogus\n",
                    "fonts/t.fnt:8: unknown record 'bogus'"},
         BrokenCase{"Junk", std::string("\x01\x02 =\"\n", 6),
-                   "fonts/t.fnt:1: cannot read the fields of this line"}));
+                   "fonts/t.fnt:1: cannot read the fields of this line"},
+        // The atlas is read from beside the descriptor and nowhere else.
+        BrokenCase{"PageFileClimbsOut", kInfoCommon + "page id=0 file=\"../../../../etc/passwd\"\n",
+                   "fonts/t.fnt:3: page file '../../../../etc/passwd' climbs out of the font's "
+                   "folder with '..'"},
+        BrokenCase{"PageFileClimbsOutHalfway", kInfoCommon + "page id=0 file=art/../../t.png\n",
+                   "fonts/t.fnt:3: page file 'art/../../t.png' climbs out of the font's folder "
+                   "with '..'"},
+        BrokenCase{"PageFileClimbsOutWindowsStyle", kInfoCommon + "page id=0 file=\"..\\t.png\"\n",
+                   "fonts/t.fnt:3: page file '..\\t.png' climbs out of the font's folder with "
+                   "'..'"},
+        BrokenCase{"PageFileIsAbsolute", kInfoCommon + "page id=0 file=\"/etc/passwd\"\n",
+                   "fonts/t.fnt:3: page file '/etc/passwd' is an absolute path; the atlas must "
+                   "lie beside the font"},
+        BrokenCase{"PageFileHasADrive", kInfoCommon + "page id=0 file=\"C:\\fonts\\t.png\"\n",
+                   "fonts/t.fnt:3: page file 'C:\\fonts\\t.png' is an absolute path; the atlas "
+                   "must lie beside the font"},
+        // A page the game never draws from is still a path the font names.
+        BrokenCase{"LaterPageClimbsOut", kHead + "page id=1 file=\"../t.png\"\n",
+                   "fonts/t.fnt:4: page file '../t.png' climbs out of the font's folder with "
+                   "'..'"}));
+
+TEST(TextDescriptor, PageFilesBesideOrBelowTheFontAreKept) {
+    for (const char* file :
+         {"t.png", "./t.png", "atlas/t.png", "..t.png", "t..png", "a/.../t.png"}) {
+        SCOPED_TRACE(file);
+        const FontDescriptor font =
+            parseOk(kInfoCommon + "page id=0 file=\"" + file + "\"\n", "fonts/t.fnt");
+        EXPECT_EQ(font.file, file);
+    }
+}
 
 TEST(TextDescriptor, MissingPartsAreNamedWithTheFile) {
     struct Case {

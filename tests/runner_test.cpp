@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <locale>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
@@ -21,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/headless/script.h"
 #include "tests/files.h"
 
 extern char** environ;
@@ -489,6 +492,21 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptFault{"NotAFiniteNumber", "\n\ntap nan 3\n", 3, "'nan' is not a number", false},
         ScriptFault{"NumberWithTrailingJunk", "wait 10ms\n", 1, "'10ms' is not a number", false},
         ScriptFault{"NegativeTime", "drag 0 0 10 10 -5\n", 1, "a time cannot be negative", false},
+        ScriptFault{"NegativeWait", "wait -0.5\n", 1, "a time cannot be negative", false},
+        ScriptFault{"InfiniteTime", "wait 10\nwait inf\n", 2, "'inf' is not a number", false},
+        // A day of game time is the most one line may ask for; longer is a typo, not a test.
+        ScriptFault{"WaitLongerThanADay", "wait 86400000.5\n", 1,
+                    "a time cannot be longer than a day (86400000 ms), not 86400000.5", false},
+        ScriptFault{"DragLongerThanADay", "drag 0 0 10 10 1e300\n", 1,
+                    "a time cannot be longer than a day (86400000 ms), not 1e300", false},
+        // A button is a small whole number, checked before anything turns it into an int.
+        ScriptFault{"ButtonNotWhole", "alert 1.5\n", 1, "'1.5' is not a button number (1 to 16)",
+                    false},
+        ScriptFault{"ButtonZero", "alert 0\n", 1, "'0' is not a button number (1 to 16)", false},
+        ScriptFault{"ButtonPastAnInt", "alert 3000000000\n", 1,
+                    "'3000000000' is not a button number (1 to 16)", false},
+        ScriptFault{"ButtonSubnormal", "alert 4e-320\n", 1,
+                    "'4e-320' is not a button number (1 to 16)", false},
         ScriptFault{"NoAlertOpen", "wait 100\n\nalert 1\n", 3, "no alert is open", true},
         ScriptFault{"NoAlertToClose", "alert-close\n", 1, "no alert is open", true},
         ScriptFault{"NoSuchButton", "wait 1500\ntap-id play\nalert 3\n", 3,
@@ -500,6 +518,85 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptFault{"ScreenshotCannotBeWritten", "screenshot missing-folder/shot.png\n", 1,
                     "screenshot failed", true}),
     [](const ::testing::TestParamInfo<ScriptFault>& info) { return info.param.name; });
+
+// Numbers too small for a normal double are still numbers: a wait of almost nothing, a tap at
+// almost the edge. Reading them must not bring the runner down.
+TEST_F(Runner, SubnormalNumbersRunLikeAnyOther) {
+    const Outcome run = headless(dir_.path(), "wait 1e-311\ntap 4e-320 10\ndrag 0 0 1 1 5e-324\n");
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 0) << run.err;
+}
+
+// Makes the C and C++ locales use a comma as the decimal point for the test's lifetime, then puts
+// back the "C" locales the game runs with. The C one is built from the system's locale sources
+// when none is installed.
+class CommaDecimalLocale {
+  public:
+    CommaDecimalLocale() {
+        if (const char* path = std::getenv("LOCPATH")) oldLocPath_ = path;
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8"})
+            if (tryLocale(name)) break;
+        if (!ok_) {
+            const std::string define = "localedef -i de_DE -f UTF-8 '" +
+                                       (built_ / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+            if (std::system(define.c_str()) == 0) {
+                ::setenv("LOCPATH", built_.path().c_str(), 1);
+                tryLocale("de_DE.UTF-8");
+            }
+        }
+        std::locale::global(std::locale(std::locale::classic(), new Comma));
+    }
+    ~CommaDecimalLocale() {
+        std::locale::global(std::locale::classic());
+        std::setlocale(LC_ALL, "C");
+        if (oldLocPath_)
+            ::setenv("LOCPATH", oldLocPath_->c_str(), 1);
+        else
+            ::unsetenv("LOCPATH");
+    }
+    CommaDecimalLocale(const CommaDecimalLocale&) = delete;
+    CommaDecimalLocale& operator=(const CommaDecimalLocale&) = delete;
+
+    // Whether the C library itself now reads "1,5" as one and a half.
+    bool ok() const { return ok_; }
+
+  private:
+    struct Comma : std::numpunct<char> {
+        char do_decimal_point() const override { return ','; }
+    };
+    bool tryLocale(const char* name) {
+        ok_ = std::setlocale(LC_ALL, name) != nullptr &&
+              std::string(std::localeconv()->decimal_point) == ",";
+        return ok_;
+    }
+    const testing::TempDir built_{"tessary-locale-"};
+    std::optional<std::string> oldLocPath_;
+    bool ok_ = false;
+};
+
+TEST(RunnerScript, NumbersReadTheSameUnderACommaDecimalLocale) {
+    const CommaDecimalLocale comma;
+    if (!comma.ok()) GTEST_SKIP() << "no locale with a comma decimal point can be had here";
+    ASSERT_EQ(std::strtod("1.5", nullptr), 1.0) << "the locale does not take effect";
+
+    const auto parsed =
+        platform::parseScript("wait 1.5\ntap 0.25 1e-311\ndrag 0 0 10.5 -2.75 33.125\n", "s.txt");
+    ASSERT_TRUE(std::holds_alternative<std::vector<platform::ScriptCommand>>(parsed))
+        << std::get<platform::Status>(parsed).message();
+    const auto& commands = std::get<std::vector<platform::ScriptCommand>>(parsed);
+    ASSERT_EQ(commands.size(), 3U);
+    EXPECT_EQ(commands[0].number(0), 1.5);
+    EXPECT_EQ(commands[1].number(0), 0.25);
+    EXPECT_EQ(commands[1].number(1), 1e-311);
+    EXPECT_EQ(commands[2].number(2), 10.5);
+    EXPECT_EQ(commands[2].number(3), -2.75);
+    EXPECT_EQ(commands[2].number(4), 33.125);
+
+    // The locale's own form is not a number in a script: a script means the same everywhere.
+    const auto local = platform::parseScript("wait 1,5\n", "s.txt");
+    ASSERT_TRUE(std::holds_alternative<platform::Status>(local));
+    EXPECT_EQ(std::get<platform::Status>(local).message(), "s.txt:1: '1,5' is not a number");
+}
 
 TEST_F(Runner, AFaultStopsTheScriptAtThatLine) {
     // The dump after the bad line must not be written.

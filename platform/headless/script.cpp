@@ -2,47 +2,73 @@
 
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <map>
-#include <sstream>
+#include <optional>
 
 namespace tessary::platform {
 
 double ScriptCommand::number(std::size_t i) const {
-    return i < args.size() ? std::stod(args[i]) : 0;
+    return i < numbers.size() ? numbers[i] : 0;
 }
 
 namespace {
 
-enum class Arg { Number, Word };
+// What an argument must be. Coordinates may be any finite number; times are bounded so that a
+// script cannot stall a run for ever; a button number is a small whole number.
+enum class Arg { Coordinate, Time, Button, Word };
 
 // Verbs and the arguments each takes.
 const std::map<std::string, std::vector<Arg>, std::less<>>& grammar() {
+    using A = Arg;
     static const std::map<std::string, std::vector<Arg>, std::less<>> kGrammar{
-        {"wait", {Arg::Number}},
-        {"tap", {Arg::Number, Arg::Number}},
-        {"tap-id", {Arg::Word}},
-        {"press", {Arg::Number, Arg::Number}},
-        {"move", {Arg::Number, Arg::Number}},
-        {"release", {Arg::Number, Arg::Number}},
+        {"wait", {A::Time}},
+        {"tap", {A::Coordinate, A::Coordinate}},
+        {"tap-id", {A::Word}},
+        {"press", {A::Coordinate, A::Coordinate}},
+        {"move", {A::Coordinate, A::Coordinate}},
+        {"release", {A::Coordinate, A::Coordinate}},
         {"cancel", {}},
-        {"drag", {Arg::Number, Arg::Number, Arg::Number, Arg::Number, Arg::Number}},
-        {"alert", {Arg::Number}},
+        {"drag", {A::Coordinate, A::Coordinate, A::Coordinate, A::Coordinate, A::Time}},
+        {"alert", {A::Button}},
         {"alert-close", {}},
-        {"key", {Arg::Word}},
+        {"key", {A::Word}},
         {"suspend", {}},
         {"resume", {}},
         {"exit", {}},
-        {"screenshot", {Arg::Word}},
-        {"dump", {Arg::Word}},
+        {"screenshot", {A::Word}},
+        {"dump", {A::Word}},
     };
     return kGrammar;
 }
 
-bool isNumber(const std::string& s) {
+// A finite decimal number, the whole word. from_chars always reads '.' as the decimal point,
+// whatever the C or C++ locale says.
+std::optional<double> readNumber(std::string_view s) {
     double v = 0;
     const char* end = s.data() + s.size();
     auto [ptr, ec] = std::from_chars(s.data(), end, v);
-    return ec == std::errc() && ptr == end && std::isfinite(v);
+    if (ec != std::errc() || ptr != end || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+// The blanks between words, as the "C" locale has them, so that no locale changes the split.
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::vector<std::string> splitWords(std::string_view line) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && isBlank(line[i]))
+            ++i;
+        const std::size_t start = i;
+        while (i < line.size() && !isBlank(line[i]))
+            ++i;
+        if (i > start) words.emplace_back(line.substr(start, i - start));
+    }
+    return words;
 }
 
 }  // namespace
@@ -50,18 +76,23 @@ bool isNumber(const std::string& s) {
 std::variant<std::vector<ScriptCommand>, Status> parseScript(std::string_view text,
                                                              const std::string& source) {
     std::vector<ScriptCommand> commands;
-    std::istringstream in{std::string(text)};
-    std::string raw;
     int lineNumber = 0;
-    while (std::getline(in, raw)) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view raw = text.substr(pos, end - pos);
+        pos = end + 1;
         ++lineNumber;
-        if (const auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
-        std::istringstream words(raw);
+        if (const auto hash = raw.find('#'); hash != std::string_view::npos)
+            raw = raw.substr(0, hash);
+        std::vector<std::string> words = splitWords(raw);
+        if (words.empty()) continue;
+
         ScriptCommand command;
         command.line = lineNumber;
-        if (!(words >> command.verb)) continue;
-        for (std::string w; words >> w;)
-            command.args.push_back(w);
+        command.verb = std::move(words.front());
+        command.args.assign(std::make_move_iterator(words.begin() + 1),
+                            std::make_move_iterator(words.end()));
         const auto fail = [&](const std::string& why) {
             return Status::error(source + ":" + std::to_string(lineNumber) + ": " + why);
         };
@@ -72,12 +103,27 @@ std::variant<std::vector<ScriptCommand>, Status> parseScript(std::string_view te
             return fail("'" + command.verb + "' takes " + std::to_string(expected.size()) +
                         " argument" + (expected.size() == 1 ? "" : "s") + ", not " +
                         std::to_string(command.args.size()));
-        for (std::size_t i = 0; i < expected.size(); ++i)
-            if (expected[i] == Arg::Number && !isNumber(command.args[i]))
-                return fail("'" + command.args[i] + "' is not a number");
-        if ((command.verb == "wait" || command.verb == "drag") &&
-            command.number(expected.size() - 1) < 0)
-            return fail("a time cannot be negative");
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const std::string& arg = command.args[i];
+            if (expected[i] == Arg::Word) {
+                command.numbers.push_back(0);
+                continue;
+            }
+            const std::optional<double> value = readNumber(arg);
+            if (!value) return fail("'" + arg + "' is not a number");
+            if (expected[i] == Arg::Time) {
+                if (*value < 0) return fail("a time cannot be negative");
+                if (*value > kMaxScriptTimeMs)
+                    return fail("a time cannot be longer than a day (" +
+                                std::to_string(static_cast<long>(kMaxScriptTimeMs)) + " ms), not " +
+                                arg);
+            } else if (expected[i] == Arg::Button) {
+                if (*value != std::floor(*value) || *value < 1 || *value > kMaxAlertButton)
+                    return fail("'" + arg + "' is not a button number (1 to " +
+                                std::to_string(kMaxAlertButton) + ")");
+            }
+            command.numbers.push_back(*value);
+        }
         commands.push_back(std::move(command));
     }
     return commands;

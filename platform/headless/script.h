@@ -9,11 +9,19 @@
 
 namespace tessary::platform {
 
-// One line of a runner script: a verb and its arguments, checked for shape when parsed.
+// The longest time one script line may wait or drag for: a day of game time, in milliseconds.
+inline constexpr double kMaxScriptTimeMs = 24.0 * 60 * 60 * 1000;
+// The highest button number `alert N` may name.
+inline constexpr int kMaxAlertButton = 16;
+
+// One line of a runner script: a verb and its arguments, checked for shape and range when
+// parsed. Number arguments are read once, then, in the same way whatever the locale.
 struct ScriptCommand {
     int line = 0;
     std::string verb;
     std::vector<std::string> args;
+    std::vector<double> numbers;  // the value of each argument; 0 for a word
+    // Argument i as read at parse time; 0 for a word or past the end.
     double number(std::size_t i) const;
 };
 

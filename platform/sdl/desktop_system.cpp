@@ -15,7 +15,7 @@ class DesktopSystem final : public System {
 
     bool openUrl(const std::string& url) override {
         if (!isOpenableUrl(url)) {
-            trace_.log("refused to open '" + url + "': not an http, https or app address");
+            trace_.log("refused to open '" + url + "': not an http or https address");
             return false;
         }
         trace_.write("open-url", {{"url", url}});
