@@ -48,6 +48,8 @@ Runtime::~Runtime() {
 
 void Runtime::attach(Backend backend) {
     backend_ = std::move(backend);
+    // Every file the game reads at run time goes through the back-end's file system.
+    if (backend_.files) textStyles_.readThrough(*backend_.files);
 }
 
 std::string Runtime::assetPath(const std::string& relative) const {

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/storage.h"
+
 namespace tessary::platform {
 
 const Glyph* FontDescriptor::glyph(int code) const {
@@ -331,11 +333,11 @@ Status TextStyles::registerStyle(const std::string& name, const std::string& des
     if (auto it = loaded_.find(descriptorFile); it != loaded_.end()) {
         font = it->second;
     } else {
-        std::ifstream in(descriptorFile, std::ios::binary);
-        if (!in) return Status::error(descriptorFile + ": cannot be opened");
-        std::stringstream buffer;
-        buffer << in.rdbuf();
-        auto parsed = parseFontDescriptor(buffer.str(), descriptorFile);
+        RealFileSystem real;
+        FileSystem& files = files_ != nullptr ? *files_ : real;
+        const std::optional<std::string> text = files.readFile(descriptorFile);
+        if (!text) return Status::error(descriptorFile + ": cannot be opened");
+        auto parsed = parseFontDescriptor(*text, descriptorFile);
         if (auto* problem = std::get_if<Status>(&parsed)) return *problem;
         font = std::make_shared<const FontDescriptor>(std::get<FontDescriptor>(std::move(parsed)));
         loaded_[descriptorFile] = font;

@@ -15,6 +15,8 @@
 
 namespace tessary::platform {
 
+class FileSystem;
+
 // One glyph record of a BMFont text descriptor, in atlas pixels.
 struct Glyph {
     int id = 0;
@@ -117,6 +119,9 @@ class Text : public DisplayObject {
 // The registry of named styles. Fonts are read through a loader so that tests can feed text.
 class TextStyles {
   public:
+    // Descriptor files are read through `files` from now on (the real file system until then);
+    // it must outlive this registry.
+    void readThrough(FileSystem& files) { files_ = &files; }
     // Registers `name` on the descriptor file (its atlas is the page file beside it).
     Status registerStyle(const std::string& name, const std::string& descriptorFile, double scale);
     Status registerStyle(const std::string& name, std::shared_ptr<const FontDescriptor> font,
@@ -133,6 +138,7 @@ class TextStyles {
     std::map<std::string, std::shared_ptr<const TextStyle>> styles_;
     std::map<std::string, std::shared_ptr<const FontDescriptor>> loaded_;  // by descriptor path
     std::vector<std::string> order_;
+    FileSystem* files_ = nullptr;  // not owned
 };
 
 }  // namespace tessary::platform

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/memory_files.h"
 #include "platform/text.h"
 #include "tests/files.h"
 
@@ -538,21 +539,21 @@ TEST(TextStyleRegistry, ShippedDescriptorIsSharedByItsStylesAndScaledByEach) {
 }
 
 TEST(TextStyleRegistry, UnreadableOrBrokenFilesAreReportedByName) {
-    const testing::TempDir tmp("tessary-text-");
-    const std::filesystem::path& dir = tmp.path();
-    const std::string broken = (dir / "broken.fnt").string();
-    {
-        std::ofstream out(broken, std::ios::binary);
-        out << kHead << kGlyphA << "char id=66 x=0 y=0\n";
-    }
+    platform::MemoryFileSystem files;
+    files.put("fonts/broken.fnt", std::string(kHead) + kGlyphA + "char id=66 x=0 y=0\n");
+    files.put("fonts/good.fnt", std::string(kHead) + kGlyphA);
     TextStyles styles;
-    const Status missing = styles.registerStyle("A", (dir / "absent.fnt").string(), 1);
-    EXPECT_EQ(missing.message(), (dir / "absent.fnt").string() + ": cannot be opened");
-    const Status bad = styles.registerStyle("B", broken, 1);
-    EXPECT_EQ(bad.message(), broken + ":5: bad or missing width");
-    EXPECT_EQ(styles.find("A"), nullptr);
-    EXPECT_EQ(styles.find("B"), nullptr);
-    EXPECT_TRUE(styles.names().empty());
+    styles.readThrough(files);
+    const Status missing = styles.registerStyle("A", "fonts/absent.fnt", 1);
+    EXPECT_EQ(missing.message(), "fonts/absent.fnt: cannot be opened");
+    const Status bad = styles.registerStyle("B", "fonts/broken.fnt", 1);
+    EXPECT_EQ(bad.message(), "fonts/broken.fnt:5: bad or missing width");
+    files.faults.read = true;
+    const Status unread = styles.registerStyle("C", "fonts/good.fnt", 1);
+    EXPECT_EQ(unread.message(), "fonts/good.fnt: cannot be opened");
+    files.faults.read = false;
+    EXPECT_TRUE(styles.registerStyle("D", "fonts/good.fnt", 1).isOk()) << "read through, not disk";
+    EXPECT_EQ(styles.names(), std::vector<std::string>{"D"});
 }
 
 }  // namespace
