@@ -38,6 +38,7 @@ Tessary::Tessary(Runtime& runtime, const Options& options)
       sound_(runtime.target(), runtime.mixer(), runtime.eventSounds()),
       analytics_(runtime.target(), runtime.analytics()),
       animate_(runtime.motion()),
+      events_(runtime.trace()),
       enterprise_(runtime.interstitials()) {}
 
 Tessary::~Tessary() {
@@ -58,11 +59,23 @@ Status Tessary::start() {
     const std::filesystem::path documents = documentsDirectory(dataDir);
     if (Status made = ensureDirectory(documents); !made)
         runtime_.trace().log(made.message() + "; progress will not be saved");
+    // One game per data folder: a second one would overwrite the first one's saves with its own.
+    // It stops here, before it reads or writes the store.
+    if (auto lock = runtime_.files().lockDirectory(documents)) {
+        lock_ = std::move(lock.value());
+    } else if (lock.status().message() == kLockHeld) {
+        return Status::error("Tessary is already running on " + documents.string() +
+                             "; close it before starting another");
+    } else {
+        runtime_.trace().log(lock.status().message());
+    }
     data_ = std::make_unique<KvData>(target, documents, runtime_.files(), runtime_.trace());
     settings_ =
         std::make_unique<Settings>(target, *data_, sound_, analytics_, runtime_.leaderboard());
     ads_ = std::make_unique<KvAds>(runtime_, *settings_, sound_, sounds_, enterprise_);
+    ads_->setEventChannel(events_);
     news_ = std::make_unique<KvNews>(runtime_, *settings_);
+    if (options_.newsHost) news_->setHost(*options_.newsHost);
     const auto contentDir = contentDirectory(runtime_.assetRoot(), options_.contentDir);
     content_ = loadContent(runtime_.files(), contentDir);
     for (const auto& file : content_.unreadableFiles)
@@ -142,8 +155,8 @@ void Tessary::onAppEvent(AppEvent event) {
             break;
         case AppEvent::Resume:
             settings_->incNumOpens();
-            ads_->resume();
             runtime_.system().cancelAllNotifications();
+            ads_->resume();
             break;
     }
 }

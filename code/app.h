@@ -4,6 +4,7 @@
 #include <string>
 
 #include "code/animate.h"
+#include "code/events.h"
 #include "code/kvads.h"
 #include "code/kvanalytics.h"
 #include "code/kvdata.h"
@@ -45,6 +46,7 @@ class Tessary {
     Settings& settings() { return *settings_; }
     Animate& animate() { return animate_; }
     const SoundCatalogue& sounds() const { return sounds_; }
+    EventChannel& events() { return events_; }
     KvEnterprise& enterprise() { return enterprise_; }
     KvAds& ads() { return *ads_; }
     KvNews& news() { return *news_; }
@@ -60,10 +62,13 @@ class Tessary {
     platform::Options options_;
     KvSound sound_;
     KvAnalytics analytics_;
+    // Held from start-up to exit, and let go after the store's last save.
+    std::unique_ptr<platform::DirectoryLock> lock_;
     std::unique_ptr<KvData> data_;
     std::unique_ptr<Settings> settings_;
     Animate animate_;
     SoundCatalogue sounds_;
+    EventChannel events_;  // before the modules that dispatch on it
     KvEnterprise enterprise_;
     std::unique_ptr<KvAds> ads_;
     std::unique_ptr<KvNews> news_;

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <memory>
+
 #include "code/kventerprise.h"
 #include "code/kvsound.h"
+#include "platform/services.h"
 #include "platform/target.h"
 
 namespace tessary {
 
+class EventChannel;
 class Settings;
 
 namespace platform {
@@ -25,6 +29,10 @@ class KvAds {
     KvAds(const KvAds&) = delete;
     KvAds& operator=(const KvAds&) = delete;
 
+    // The application-wide channel that hears `VungleMaxWatched`; it must outlive the manager.
+    // Without one the event is only written to the trace.
+    void setEventChannel(EventChannel& events) { events_ = &events; }
+
     // Starts the networks of the target, once at start-up.
     void initialize();
     // Restarts the interstitial network when the application comes back from the background.
@@ -39,13 +47,27 @@ class KvAds {
     bool canPlayVungleToday();
     // Starts a rewarded video (after a short wait); the reward is paid when it ends.
     void playVungle();
+    // The video listener handed to the advertising library: a start with an error asks again
+    // after the wait, an end pays the reward. Public so that a test can deliver the events the
+    // recording network never sends.
+    void onVideoEvent(const platform::VideoAds::Event& event);
 
   private:
+    // Shows the rewarded video once the wait is over.
+    void showVideo();
+    void payReward();
+
     platform::Runtime& runtime_;
     Settings& settings_;
     KvSound& sound_;
     const SoundCatalogue& sounds_;
     KvEnterprise& enterprise_;
+    EventChannel* events_ = nullptr;  // not owned
+    // The advertising library's handle: present on every target but `windows`.
+    const bool hasVideoLibrary_;
+    // What the wait before a video and the library's listener hold instead of `this`: the
+    // manager as long as it lives, then nothing.
+    std::shared_ptr<KvAds*> self_;
 };
 
 }  // namespace tessary

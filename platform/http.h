@@ -13,11 +13,16 @@ struct HttpResponse {
     std::string error;  // why, when isError
 };
 
-// An asynchronous GET. The completion runs later on the main loop, never inside `get`.
-// A body over kMaxBody, a time-out, a failed connection or a status outside 200-299 is an error.
+// An asynchronous GET of an http or https address. The completion runs later on the main loop,
+// never inside `get`, exactly once per request while the client lives; a client destroyed with
+// requests under way drops their completions without running them.
+// Errors (`isError`, with `error` saying why and `body` empty): an address that is not http or
+// https, a failed connection, no answer within kTimeoutMs, a body over kMaxBody, a status
+// outside 200-299, and a redirect from https to plain http.
 class HttpClient {
   public:
     static constexpr std::size_t kMaxBody = 1024 * 1024;
+    static constexpr long kTimeoutMs = 15000;  // a whole request, connection included
     using Completion = std::function<void(const HttpResponse&)>;
 
     virtual ~HttpClient() = default;

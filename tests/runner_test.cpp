@@ -12,6 +12,7 @@
 #include <cctype>
 #include <clocale>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -54,8 +55,18 @@ struct Outcome {
     std::string err;
 };
 
-// Starts the game in `dir` with `args`, the SDL drivers set to dummy, and waits for it.
-Outcome runGame(const fs::path& dir, const std::vector<std::string>& args) {
+// Waits up to `seconds` for the file to hold `text`.
+bool waitForText(const fs::path& file, const std::string& text, int seconds) {
+    for (int i = 0; i < seconds * 100; ++i) {
+        if (readFile(file).find(text) != std::string::npos) return true;
+        usleep(10'000);
+    }
+    return false;
+}
+
+// Starts the game in `dir` with `args`, the SDL drivers set to dummy; its output goes to files
+// there.
+pid_t spawnGame(const fs::path& dir, const std::vector<std::string>& args) {
     const fs::path outFile = dir / "stdout.txt";
     const fs::path errFile = dir / "stderr.txt";
     std::vector<std::string> words{TESSARY_BINARY};
@@ -85,14 +96,24 @@ Outcome runGame(const fs::path& dir, const std::vector<std::string>& args) {
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
+    return pid;
+}
+
+// Waits for the game started in `dir` to end.
+Outcome awaitGame(pid_t pid, const fs::path& dir) {
     Outcome outcome;
     int raw = 0;
     if (pid < 0 || waitpid(pid, &raw, 0) != pid) return outcome;
     if (WIFEXITED(raw)) outcome.status = WEXITSTATUS(raw);
     if (WIFSIGNALED(raw)) outcome.signal = WTERMSIG(raw);
-    outcome.out = readFile(outFile);
-    outcome.err = readFile(errFile);
+    outcome.out = readFile(dir / "stdout.txt");
+    outcome.err = readFile(dir / "stderr.txt");
     return outcome;
+}
+
+// Runs the game in `dir` with `args` to its end.
+Outcome runGame(const fs::path& dir, const std::vector<std::string>& args) {
+    return awaitGame(spawnGame(dir, args), dir);
 }
 
 struct Rgba {
@@ -204,15 +225,14 @@ class Runner : public ::testing::Test {
 // ---------------------------------------------------------------------------------------------
 // One script, twice: the same trace and dump byte for byte, and the effects it should have.
 
-// Waits for the start screen to settle, presses PLAY by its place on the default 640 x 1136
-// device (content 320 x 570, PLAY centred at 0.5W, 0.88H), answers the dialog and looks.
+// A first launch: the main menu's opening, the welcome dialog at 1500 ms, a look at it, and its
+// Continue, which opens the tutorial.
 constexpr const char* kStartScript = R"(# the start screen
 wait 1500
-tap 160 501
 wait 250
 screenshot shot.png
 dump open.json   # the dialog is up
-alert 2
+alert 1
 wait 250
 dump closed.json
 )";
@@ -246,9 +266,13 @@ TEST_F(Runner, TheTraceHoldsWhatTheScriptDidAtTheTimesItDidIt) {
     ASSERT_NE(alert, seen.end());
     const std::vector<Json> tail(alert, seen.end());
     const std::vector<Json> expected{
-        Json::parse(R"({"t":1500,"ev":"alert","title":"Tessary",)"
-                    R"("message":"The platform works. Keep going?","buttons":["No","Yes"]})"),
-        Json::parse(R"({"t":1750,"ev":"alert-answer","button":2})"),
+        Json::parse(R"({"t":1500,"ev":"alert","title":"Welcome!",)"
+                    R"("message":"Please check out the instructions before you start playing.",)"
+                    R"("buttons":["Continue"]})"),
+        Json::parse(R"({"t":1750,"ev":"alert-answer","button":1})"),
+        Json::parse(R"({"t":1750,"ev":"sound","name":"click"})"),
+        Json::parse(R"({"t":1750,"ev":"save","backend":"box"})"),
+        Json::parse(R"({"t":1750,"ev":"scene","name":"help"})"),
         Json::parse(R"({"t":2000,"ev":"event","name":"exit"})"),
         Json::parse(R"({"t":2000,"ev":"notify-cancel-all"})"),
     };
@@ -258,10 +282,13 @@ TEST_F(Runner, TheTraceHoldsWhatTheScriptDidAtTheTimesItDidIt) {
     const Json open = Json::parse(readFile(dir_ / "open.json"));
     EXPECT_EQ(open.at("scene"), "mainmenu");
     EXPECT_EQ(open.at("content"), Json::parse("[320, 570]"));
-    EXPECT_EQ(open.at("alerts"), Json::parse(R"([{"title":"Tessary",)"
-                                             R"("message":"The platform works. Keep going?",)"
-                                             R"("buttons":["No","Yes"]}])"));
-    EXPECT_EQ(Json::parse(readFile(dir_ / "closed.json")).at("alerts"), Json::array());
+    EXPECT_EQ(open.at("alerts"),
+              Json::parse(R"([{"title":"Welcome!",)"
+                          R"("message":"Please check out the instructions before you start )"
+                          R"(playing.","buttons":["Continue"]}])"));
+    const Json closed = Json::parse(readFile(dir_ / "closed.json"));
+    EXPECT_EQ(closed.at("alerts"), Json::array());
+    EXPECT_EQ(closed.at("scene"), "help");
 
     const Picture shot(dir_ / "shot.png");
     ASSERT_TRUE(shot.ok()) << IMG_GetError();
@@ -304,8 +331,10 @@ TEST_P(RunnerScreenshot, PixelsAreWhereTheDumpAndTheLetterboxPutThem) {
     const DeviceCase& c = GetParam();
     std::vector<std::string> extra;
     if (c.device != nullptr) extra = {"--device", c.device};
+    // The welcome dialog of a first launch is closed; the opening animation is over.
     const Outcome run =
-        headless(dir_.path(), "wait 2000\nscreenshot shot.png\ndump tree.json\n", extra);
+        headless(dir_.path(),
+                 "wait 1600\nalert-close\nwait 600\nscreenshot shot.png\ndump tree.json\n", extra);
     ASSERT_EQ(run.status, 0) << run.err;
 
     const Picture shot(dir_ / "shot.png");
@@ -385,8 +414,9 @@ class RunnerImageVariant : public Runner, public ::testing::WithParamInterface<V
 
 TEST_P(RunnerImageVariant, TheBackdropIsTheVariantForTheScale) {
     const VariantCase& c = GetParam();
-    const Outcome run = headless(dir_.path(), "wait 2000\nscreenshot shot.png\ndump tree.json\n",
-                                 {"--device", c.device});
+    const Outcome run = headless(
+        dir_.path(), "wait 1600\nalert-close\nwait 600\nscreenshot shot.png\ndump tree.json\n",
+        {"--device", c.device});
     ASSERT_EQ(run.status, 0) << run.err;
     const Picture shot(dir_ / "shot.png");
     const Picture source(fs::path(TESSARY_SOURCE_DIR) / c.image);
@@ -509,8 +539,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "'4e-320' is not a button number (1 to 16)", false},
         ScriptFault{"NoAlertOpen", "wait 100\n\nalert 1\n", 3, "no alert is open", true},
         ScriptFault{"NoAlertToClose", "alert-close\n", 1, "no alert is open", true},
-        ScriptFault{"NoSuchButton", "wait 1500\ntap-id play\nalert 3\n", 3,
-                    "the open alert has no button 3", true},
+        // The first launch's welcome has one button.
+        ScriptFault{"NoSuchButton", "wait 1500\nalert 3\n", 2, "the open alert has no button 3",
+                    true},
         ScriptFault{"NoSuchObject", "wait 10\ntap-id nothing-here\n", 2,
                     "no visible object named 'nothing-here'", true},
         ScriptFault{"DumpCannotBeWritten", "dump missing-folder/tree.json\n", 1,
@@ -688,6 +719,74 @@ TEST_F(Runner, ADataFolderThatCannotBeMadeIsReportedAndTheGameRunsOn) {
               seen.end());
     EXPECT_EQ(seen.back().at("ev"), "notify-cancel-all");
     EXPECT_EQ(readFile(dir_ / "a-file"), "not a folder");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ending a run from outside.
+
+// SIGINT and SIGTERM end a headless run that would otherwise go on for hours: the exit event is
+// delivered as at any other exit, and the status says which signal it was.
+TEST_F(Runner, AStopSignalEndsAHeadlessRunCleanly) {
+    const struct {
+        int signal;
+        int status;
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+    std::string longScript;
+    for (int i = 0; i < 60; ++i)
+        longScript += "wait 86400000\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        const fs::path where = dir_ / std::to_string(c.signal);
+        fs::create_directories(where);
+        const std::vector<std::string> args{"--headless",
+                                            "--clock",
+                                            kClock,
+                                            "--data-dir",
+                                            "data",
+                                            "--script",
+                                            script(longScript, where),
+                                            "--trace",
+                                            "trace.jsonl"};
+        const pid_t game = spawnGame(where, args);
+        ASSERT_TRUE(waitForText(where / "trace.jsonl", R"("ev":"event","name":"start")", 30));
+        kill(game, c.signal);
+        const Outcome run = awaitGame(game, where);
+        EXPECT_EQ(run.signal, 0) << "ended by the signal itself, not by the game";
+        EXPECT_EQ(run.status, c.status) << run.err;
+        const std::vector<Json> trace = effects(readTrace(where / "trace.jsonl"));
+        ASSERT_GE(trace.size(), 2u);
+        EXPECT_EQ(trace[trace.size() - 2].at("ev"), "event");
+        EXPECT_EQ(trace[trace.size() - 2].at("name"), "exit");
+    }
+}
+
+// A second game on a data folder that a running one holds says so and stops before it touches
+// the store; once the first has ended, the folder is free again.
+TEST_F(Runner, ASecondGameOnTheSameDataFolderStopsWithoutTouchingTheStore) {
+    std::string longScript;
+    for (int i = 0; i < 60; ++i)
+        longScript += "wait 86400000\n";
+    const fs::path first = dir_ / "first";
+    const std::string data = (dir_ / "data").string();
+    const pid_t holder =
+        spawnGame(first, {"--headless", "--clock", kClock, "--data-dir", data, "--script",
+                          script(longScript, first).string(), "--trace", "trace.jsonl"});
+    ASSERT_TRUE(waitForText(first / "trace.jsonl", R"("ev":"event","name":"start")", 30));
+
+    const Outcome second = runGame(dir_.path(), {"--headless", "--clock", kClock, "--data-dir",
+                                                 data, "--trace", "second.jsonl"});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.err.find("already running on " + data), std::string::npos) << second.err;
+    // Nothing was read into a model or saved: the only effect is the fatal message.
+    const std::vector<Json> seen = effects(readTrace(dir_ / "second.jsonl"));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen.front().at("ev"), "fatal");
+
+    kill(holder, SIGTERM);
+    EXPECT_EQ(awaitGame(holder, first).status, 143);
+    const Outcome third =
+        runGame(dir_.path(), {"--headless", "--clock", kClock, "--data-dir", data});
+    EXPECT_EQ(third.status, 0) << third.err;
 }
 
 }  // namespace

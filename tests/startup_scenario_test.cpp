@@ -62,7 +62,8 @@ class StartupScenario : public ::testing::TestWithParam<std::string> {
         const std::string command =
             std::string(TESSARY_BINARY) + " --headless --clock 1700000000 --target " + GetParam() +
             " --content " + content_.dir().string() + " --data-dir " + data_.path().string() +
-            " --trace " + trace.string() + " 2>/dev/null";
+            // A port nobody listens on: the bulletin's request fails at once, off the network.
+            " --news-host http://127.0.0.1:9/" + " --trace " + trace.string() + " 2>/dev/null";
         const int status = std::system(command.c_str());
         trace_ = readTrace(trace);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -85,11 +86,17 @@ TEST_P(StartupScenario, AFreshStartTracesItsEffectsInOrderAndWritesEveryDefault)
     ASSERT_EQ(run(), 0);
 
     std::vector<std::string> expected;
+    // The advertising networks start first: the interstitial network's session and its two
+    // pre-loads, and where videos are offered the video network.
+    if (target == "apple" || target == "google") expected.insert(expected.end(), 4, "ad");
+    if (target == "amazon") expected.insert(expected.end(), 3, "ad");
     if (target == "apple" || target == "google" || target == "amazon")
         expected.push_back("analytics-init");
     // init saves the defaults, then applies the stored sound switch, which saves again.
-    expected.insert(expected.end(),
-                    {"save", "save", "scene", "event", "save", "notify-cancel-all"});
+    expected.insert(expected.end(), {"save", "save"});
+    // Every target with a bulletin file asks for it once the progress model is ready.
+    if (target != "none") expected.push_back("http-get");
+    expected.insert(expected.end(), {"scene", "event", "save", "notify-cancel-all"});
     if (target == "apple") expected.push_back("leaderboard");
     expected.insert(expected.end(), {"event", "notify-cancel-all"});
     EXPECT_EQ(events(), expected);

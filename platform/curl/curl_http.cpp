@@ -3,12 +3,17 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <list>
+#include <map>
 #include <mutex>
+#include <string_view>
 #include <thread>
+#include <utility>
 
 #include "platform/trace.h"
 
@@ -16,34 +21,82 @@ namespace tessary::platform {
 
 namespace {
 
-struct CurlGlobal {
-    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-    ~CurlGlobal() { curl_global_cleanup(); }
-};
+// The first libcurl that takes the protocol lists as text (CURLOPT_PROTOCOLS_STR and
+// CURLOPT_REDIR_PROTOCOLS_STR); without them a redirect could not be kept on https.
+constexpr unsigned kProtocolOptionsVersion = 0x075500;  // 7.85.0
+constexpr long kMaxRedirects = 5;
+// How long the worker sleeps at most between looks at its transfers; a new request or the
+// client's end wakes it at once.
+constexpr int kPollMs = 1000;
+
+bool startsWithNoCase(std::string_view s, std::string_view prefix) {
+    if (s.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
+    return true;
+}
 
 struct EasyCleanup {
     void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
+struct MultiCleanup {
+    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
+using MultiHandle = std::unique_ptr<CURLM, MultiCleanup>;
+
+// Sets options one after another and remembers the first that libcurl refused.
+class OptionSetter {
+  public:
+    explicit OptionSetter(CURL* handle) : handle_(handle) {}
+
+    template <typename T>
+    void set(CURLoption option, T value, const char* name) {
+        if (result_ != CURLE_OK) return;
+        result_ = curl_easy_setopt(handle_, option, value);
+        if (result_ != CURLE_OK) failed_ = name;
+    }
+    bool ok() const { return result_ == CURLE_OK; }
+    std::string problem() const {
+        return std::string("libcurl refused the option ") + failed_ + ": " +
+               curl_easy_strerror(result_);
+    }
+
+  private:
+    CURL* handle_;
+    CURLcode result_ = CURLE_OK;
+    const char* failed_ = "";
+};
 
 class CurlHttpClient final : public HttpClient {
   public:
-    CurlHttpClient(Trace& trace, std::function<void()> wake, long timeoutMs)
-        : trace_(trace), wake_(std::move(wake)), timeoutMs_(timeoutMs) {}
+    CurlHttpClient(Trace& trace, std::function<void()> wake, CurlHttpSettings settings)
+        : trace_(trace), wake_(std::move(wake)), settings_(std::move(settings)) {}
 
     ~CurlHttpClient() override {
         stopping_ = true;
-        workers_.clear();  // joins; the transfer callbacks abort on `stopping_`
+        wakeWorker();
+        if (worker_.joinable()) worker_.join();
     }
 
     void get(const std::string& url, Completion done) override {
         trace_.write("http-get", {{"url", url}});
         const std::uint64_t id = nextId_++;
+        callbacks_.emplace(id, std::move(done));
+        if (!startsWithNoCase(url, "http://") && !startsWithNoCase(url, "https://")) {
+            failNow(id, "not an http or https address");
+            return;
+        }
+        if (const std::string problem = start(); !problem.empty()) {
+            failNow(id, problem);
+            return;
+        }
         {
             std::lock_guard lock(mutex_);
+            jobs_.push_back({id, url});
             ++inFlight_;
         }
-        callbacks_.push_back({id, std::move(done)});
-        workers_.emplace_back([this, id, url] { finish(id, fetch(url)); });
+        wakeWorker();
     }
 
     void deliver() override {
@@ -54,13 +107,13 @@ class CurlHttpClient final : public HttpClient {
         }
         for (auto& [id, response] : ready) {
             trace_.write("http-done", {{"error", response.isError}});
-            for (auto it = callbacks_.begin(); it != callbacks_.end(); ++it) {
-                if (it->first != id) continue;
-                Completion done = std::move(it->second);
-                callbacks_.erase(it);
-                if (done) done(response);
-                break;
-            }
+            if (response.isError) trace_.log("http: request failed: " + response.error);
+            const auto it = callbacks_.find(id);
+            if (it == callbacks_.end()) continue;
+            // Out of the table first: the completion may start another request.
+            Completion done = std::move(it->second);
+            callbacks_.erase(it);
+            if (done) done(response);
         }
     }
 
@@ -76,16 +129,84 @@ class CurlHttpClient final : public HttpClient {
     }
 
   private:
+    struct Job {
+        std::uint64_t id;
+        std::string url;
+    };
+    // One transfer under way, owned by the worker.
     struct Transfer {
+        std::uint64_t id = 0;
+        EasyHandle handle;
         std::string body;
         bool tooLarge = false;
+        bool secure = false;  // asked for over https
         const std::atomic<bool>* stopping = nullptr;
+        char errorText[CURL_ERROR_SIZE] = {};
     };
+
+    // Checks libcurl on the first request and starts the worker, which sets libcurl up off the
+    // main thread (that costs milliseconds the first frame should not wait for); afterwards
+    // answers what the first attempt found. Empty when requests can be made.
+    std::string start() {
+        if (started_) return startProblem_;
+        started_ = true;
+        const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+#if LIBCURL_VERSION_NUM < 0x075500
+        (void)info;
+        startProblem_ = "built against a libcurl older than 7.85";
+#else
+        if (info == nullptr || info->version_num < kProtocolOptionsVersion)
+            startProblem_ = std::string("libcurl ") + (info ? info->version : "of unknown age") +
+                            " is older than 7.85 and cannot keep redirects on https";
+#endif
+        if (!startProblem_.empty()) {
+            trace_.log("http: no requests will be made in this run: " + startProblem_);
+            return startProblem_;
+        }
+        // Setting libcurl up is safe on any thread only where libcurl says so; elsewhere it
+        // happens here, once.
+        if (!(info->features & CURL_VERSION_THREADSAFE)) initializeLibcurl();
+        worker_ = std::thread([this] { work(); });
+        return {};
+    }
+
+    // Sets libcurl up once per client (libcurl counts the calls); false when it cannot start.
+    bool initializeLibcurl() {
+        std::lock_guard lock(initMutex_);
+        if (!initialized_) {
+            const CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
+            initialized_ = true;
+            initProblem_ = rc == CURLE_OK
+                               ? ""
+                               : std::string("libcurl cannot start: ") + curl_easy_strerror(rc);
+        }
+        return initProblem_.empty();
+    }
+
+    // Makes the worker look at its queue and at `stopping_` now rather than after its poll.
+    void wakeWorker() {
+        std::lock_guard lock(mutex_);
+        if (multi_ != nullptr) curl_multi_wakeup(multi_);
+        idle_.notify_all();
+    }
+
+    // A request that never reached the worker; it completes on the next deliver().
+    void failNow(std::uint64_t id, std::string why) {
+        HttpResponse response;
+        response.isError = true;
+        response.error = std::move(why);
+        {
+            std::lock_guard lock(mutex_);
+            finished_.emplace_back(id, std::move(response));
+        }
+        changed_.notify_all();
+        if (wake_) wake_();
+    }
 
     static size_t onData(char* data, size_t size, size_t count, void* user) {
         auto* transfer = static_cast<Transfer*>(user);
         const size_t bytes = size * count;
-        if (transfer->body.size() + bytes > kMaxBody) {
+        if (bytes > kMaxBody - transfer->body.size()) {
             transfer->tooLarge = true;
             return 0;  // aborts the transfer
         }
@@ -97,46 +218,156 @@ class CurlHttpClient final : public HttpClient {
         return static_cast<Transfer*>(user)->stopping->load() ? 1 : 0;
     }
 
-    HttpResponse fetch(const std::string& url) const {
+    // Prepares a transfer; an error says which option libcurl refused.
+    std::string configure(Transfer& transfer, const std::string& url) const {
+        CURL* h = transfer.handle.get();
+        OptionSetter o(h);
+        o.set(CURLOPT_ERRORBUFFER, transfer.errorText, "ERRORBUFFER");
+        o.set(CURLOPT_URL, url.c_str(), "URL");
+        o.set(CURLOPT_PROTOCOLS_STR, "http,https", "PROTOCOLS_STR");
+        // Once on https, a redirect may not leave it.
+        o.set(CURLOPT_REDIR_PROTOCOLS_STR, transfer.secure ? "https" : "http,https",
+              "REDIR_PROTOCOLS_STR");
+        o.set(CURLOPT_FOLLOWLOCATION, 1L, "FOLLOWLOCATION");
+        o.set(CURLOPT_MAXREDIRS, kMaxRedirects, "MAXREDIRS");
+        o.set(CURLOPT_TIMEOUT_MS, settings_.timeoutMs, "TIMEOUT_MS");
+        o.set(CURLOPT_CONNECTTIMEOUT_MS, settings_.timeoutMs, "CONNECTTIMEOUT_MS");
+        // No signals from a worker thread (name resolution would otherwise time out by alarm).
+        o.set(CURLOPT_NOSIGNAL, 1L, "NOSIGNAL");
+        o.set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBody), "MAXFILESIZE_LARGE");
+        o.set(CURLOPT_WRITEFUNCTION, &CurlHttpClient::onData, "WRITEFUNCTION");
+        o.set(CURLOPT_WRITEDATA, static_cast<void*>(&transfer), "WRITEDATA");
+        o.set(CURLOPT_XFERINFOFUNCTION, &CurlHttpClient::onProgress, "XFERINFOFUNCTION");
+        o.set(CURLOPT_XFERINFODATA, static_cast<void*>(&transfer), "XFERINFODATA");
+        o.set(CURLOPT_NOPROGRESS, 0L, "NOPROGRESS");
+        o.set(CURLOPT_USERAGENT, "tessary", "USERAGENT");
+        if (!settings_.caFile.empty()) o.set(CURLOPT_CAINFO, settings_.caFile.c_str(), "CAINFO");
+        return o.ok() ? std::string() : o.problem();
+    }
+
+    static HttpResponse outcome(Transfer& transfer, CURLcode rc) {
         HttpResponse response;
-        std::unique_ptr<CURL, EasyCleanup> curl(curl_easy_init());
-        if (!curl) {
-            response.isError = true;
-            response.error = "cannot start a transfer";
-            return response;
-        }
-        Transfer transfer;
-        transfer.stopping = &stopping_;
-        curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, 5L);
-        curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, timeoutMs_);
-        curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT_MS, timeoutMs_);
-        curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl.get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBody));
-        curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &CurlHttpClient::onData);
-        curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &transfer);
-        curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, &CurlHttpClient::onProgress);
-        curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &transfer);
-        curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, "tessary");
-        const CURLcode rc = curl_easy_perform(curl.get());
-        curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &response.status);
+        if (curl_easy_getinfo(transfer.handle.get(), CURLINFO_RESPONSE_CODE, &response.status) !=
+            CURLE_OK)
+            response.status = 0;
+        response.isError = true;
         if (transfer.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
-            response.isError = true;
             response.error = "the answer is larger than 1 MiB";
+        } else if (rc == CURLE_UNSUPPORTED_PROTOCOL && transfer.secure) {
+            response.error = "refused a redirect away from https";
         } else if (rc != CURLE_OK) {
-            response.isError = true;
             response.error = curl_easy_strerror(rc);
         } else if (response.status < 200 || response.status > 299) {
-            response.isError = true;
             response.error = "HTTP status " + std::to_string(response.status);
         } else {
+            response.isError = false;
             response.body = std::move(transfer.body);
         }
         return response;
+    }
+
+    // The worker: sets libcurl up, then takes new requests, drives every transfer and reports
+    // the finished ones until the client goes.
+    void work() {
+        std::string problem;
+        MultiHandle owned;
+        if (!initializeLibcurl()) {
+            std::lock_guard lock(initMutex_);
+            problem = initProblem_;
+        } else {
+            owned.reset(curl_multi_init());
+            if (!owned) problem = "libcurl cannot start a transfer set";
+        }
+        // No trace from here: it belongs to the main thread, which logs each failure as it
+        // delivers it.
+        if (!problem.empty())
+            failEverything(problem);
+        else
+            drive(owned.get());
+        owned.reset();
+        std::lock_guard lock(initMutex_);
+        if (initialized_ && initProblem_.empty()) curl_global_cleanup();
+    }
+
+    // Without libcurl every request fails, as it comes, until the client goes.
+    void failEverything(const std::string& problem) {
+        std::unique_lock lock(mutex_);
+        while (!stopping_) {
+            idle_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+            std::deque<Job> jobs;
+            jobs.swap(jobs_);
+            lock.unlock();
+            for (const Job& job : jobs) {
+                HttpResponse response;
+                response.isError = true;
+                response.error = problem;
+                finish(job.id, std::move(response));
+            }
+            lock.lock();
+        }
+    }
+
+    void drive(CURLM* multi) {
+        {
+            std::lock_guard lock(mutex_);
+            multi_ = multi;
+        }
+        std::list<Transfer> transfers;  // stable addresses: libcurl holds pointers into them
+        while (!stopping_) {
+            std::deque<Job> jobs;
+            {
+                std::lock_guard lock(mutex_);
+                jobs.swap(jobs_);
+            }
+            for (Job& job : jobs) {
+                Transfer& transfer = transfers.emplace_back();
+                transfer.id = job.id;
+                transfer.secure = startsWithNoCase(job.url, "https://");
+                transfer.stopping = &stopping_;
+                transfer.handle.reset(curl_easy_init());
+                std::string problem = transfer.handle ? configure(transfer, job.url)
+                                                      : std::string("cannot start a transfer");
+                if (problem.empty()) {
+                    if (const CURLMcode mc = curl_multi_add_handle(multi, transfer.handle.get());
+                        mc != CURLM_OK)
+                        problem =
+                            std::string("cannot start a transfer: ") + curl_multi_strerror(mc);
+                }
+                if (!problem.empty()) {
+                    HttpResponse response;
+                    response.isError = true;
+                    response.error = std::move(problem);
+                    transfers.pop_back();
+                    finish(job.id, std::move(response));
+                }
+            }
+
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+                if (message->msg != CURLMSG_DONE) continue;
+                for (auto it = transfers.begin(); it != transfers.end(); ++it) {
+                    if (it->handle.get() != message->easy_handle) continue;
+                    const CURLcode rc = message->data.result;
+                    HttpResponse response = outcome(*it, rc);
+                    curl_multi_remove_handle(multi, it->handle.get());
+                    const std::uint64_t id = it->id;
+                    transfers.erase(it);
+                    finish(id, std::move(response));
+                    break;
+                }
+            }
+            if (stopping_) break;
+            curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
+        }
+        {
+            std::lock_guard lock(mutex_);
+            multi_ = nullptr;
+        }
+        // The client is going: transfers under way are abandoned and nobody hears of them.
+        for (Transfer& transfer : transfers)
+            curl_multi_remove_handle(multi, transfer.handle.get());
     }
 
     void finish(std::uint64_t id, HttpResponse response) {
@@ -149,25 +380,37 @@ class CurlHttpClient final : public HttpClient {
         if (wake_) wake_();
     }
 
-    static inline CurlGlobal global_;
     Trace& trace_;
-    std::function<void()> wake_;
-    long timeoutMs_;
+    const std::function<void()> wake_;
+    const CurlHttpSettings settings_;
+
+    // Main thread only.
+    bool started_ = false;
+    std::string startProblem_;
+    std::map<std::uint64_t, Completion> callbacks_;
+    std::uint64_t nextId_ = 1;
+
+    // Shared with the worker.
     std::atomic<bool> stopping_{false};
+    std::mutex initMutex_;
+    bool initialized_ = false;  // curl_global_init was called (guarded by initMutex_)
+    std::string initProblem_;   // why it failed
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
+    CURLM* multi_ = nullptr;  // the worker's, while it drives transfers (guarded by mutex_)
+    std::condition_variable changed_;  // a request finished
+    std::condition_variable idle_;     // a request came, or the client is going
+    std::deque<Job> jobs_;
     int inFlight_ = 0;
     std::deque<std::pair<std::uint64_t, HttpResponse>> finished_;
-    std::list<std::pair<std::uint64_t, Completion>> callbacks_;
-    std::uint64_t nextId_ = 1;
-    std::list<std::jthread> workers_;  // last member: joined first on destruction
+
+    std::thread worker_;
 };
 
 }  // namespace
 
 std::unique_ptr<HttpClient> makeCurlHttpClient(Trace& trace, std::function<void()> wake,
-                                               long timeoutMs) {
-    return std::make_unique<CurlHttpClient>(trace, std::move(wake), timeoutMs);
+                                               CurlHttpSettings settings) {
+    return std::make_unique<CurlHttpClient>(trace, std::move(wake), std::move(settings));
 }
 
 }  // namespace tessary::platform
