@@ -4,8 +4,12 @@
 
 #include "code/buildsettings.h"
 #include "code/content.h"
-#include "code/demo.h"
-#include "code/showcase.h"
+#include "code/gameplay/link.h"
+#include "code/gameplay/screen.h"
+#include "code/help/help.h"
+#include "code/levels/levels.h"
+#include "code/mainmenu/mainmenu.h"
+#include "code/options/options.h"
 #include "code/textstyles.h"
 #include "config.h"
 
@@ -20,6 +24,27 @@ constexpr double kAlertStyleScale = 0.1;
 
 constexpr double kBackgroundWidth = 438;
 constexpr double kBackgroundHeight = 584;
+
+// Selects the puzzle that --open names, as the selection screen would, and answers whether it
+// exists; a puzzle outside the content is reported and the game starts at the menu.
+bool selectOpenedPuzzle(const Options& options, Settings& settings, Trace& trace) {
+    if (!options.open) return false;
+    const OpenPuzzle& open = *options.open;
+    const bool level = open.kind == "level";
+    const Puzzle* puzzle = level ? settings.levelPuzzle(open.number, open.puzzle)
+                                 : settings.themePuzzle(open.number, open.puzzle);
+    if (puzzle == nullptr) {
+        trace.log("--open " + open.kind + ":" + std::to_string(open.number) + ":" +
+                  std::to_string(open.puzzle) + ": no such puzzle");
+        return false;
+    }
+    if (level)
+        settings.loadLevel(open.number);
+    else
+        settings.loadTheme(open.number);
+    settings.puzzleNumber = open.puzzle;
+    return true;
+}
 
 }  // namespace
 
@@ -111,7 +136,8 @@ Status Tessary::start() {
     runtime_.onAppEvent([this](AppEvent event) { onAppEvent(event); });
 
     registerScenes();
-    runtime_.scenes().gotoScene("mainmenu");
+    const bool opened = selectOpenedPuzzle(options_, *settings_, runtime_.trace());
+    runtime_.scenes().gotoScene(opened ? "gameplay" : "mainmenu");
     return Status::ok();
 }
 
@@ -129,13 +155,13 @@ void Tessary::registerTextStyles() {
 }
 
 void Tessary::registerScenes() {
-    // The demo screen stands in for the main menu until the menus exist.
-    runtime_.scenes().add("mainmenu",
-                          [this] { return std::make_unique<DemoScene>(runtime_, animate_); });
-    runtime_.scenes().add("showcase",
-                          [this] { return std::make_unique<ShowcaseScene>(runtime_, 1); });
-    runtime_.scenes().add("showcase2",
-                          [this] { return std::make_unique<ShowcaseScene>(runtime_, 2); });
+    runtime_.scenes().add("mainmenu", [this] { return std::make_unique<MainMenuScene>(*this); });
+    runtime_.scenes().add("levels", [this] { return std::make_unique<LevelsScene>(*this); });
+    runtime_.scenes().add("options", [this] { return std::make_unique<OptionsScene>(*this); });
+    runtime_.scenes().add("help", [this] { return std::make_unique<HelpScene>(*this); });
+    gameplayLink_ = std::make_shared<gameplay::ScreenLink>(*this);
+    runtime_.scenes().add("gameplay",
+                          [this] { return std::make_unique<gameplay::GameplayScene>(*this); });
 }
 
 void Tessary::onAppEvent(AppEvent event) {

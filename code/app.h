@@ -17,6 +17,10 @@
 
 namespace tessary {
 
+namespace gameplay {
+class ScreenLink;
+}
+
 // Reminder constants: three notifications on every suspension.
 inline constexpr int kReminderDelays[] = {259200, 604800, 1209600};  // 3, 7 and 14 days
 inline constexpr const char* kReminderSound = "sounds/right.wav";
@@ -50,6 +54,8 @@ class Tessary {
     KvEnterprise& enterprise() { return enterprise_; }
     KvAds& ads() { return *ads_; }
     KvNews& news() { return *news_; }
+    // What a puzzle screen's late effects (the coin award, the prompts) reach after it is gone.
+    const std::shared_ptr<gameplay::ScreenLink>& gameplayLink() const { return gameplayLink_; }
 
   private:
     void onAppEvent(platform::AppEvent event);
@@ -73,6 +79,8 @@ class Tessary {
     std::unique_ptr<KvAds> ads_;
     std::unique_ptr<KvNews> news_;
     LoadedContent content_;
+    // Last, so that it goes first: a late callback that still finds it finds every module.
+    std::shared_ptr<gameplay::ScreenLink> gameplayLink_;
 };
 
 }  // namespace tessary

@@ -23,6 +23,8 @@ Tessary, a word-association puzzle game. Without --headless it opens a window.
                              cancel, drag, alert, alert-close, key, suspend, resume, exit,
                              screenshot, dump); the run ends at the end of the script
   --trace FILE               write every outside effect to FILE as JSON Lines
+  --open level:L:P | theme:T:P
+                             start on puzzle P of level L (or theme T) instead of the menu
   --help                     print this text
   --version                  print the version
 
@@ -64,7 +66,7 @@ std::variant<Options, Status> parseOptions(int argc, const char* const* argv) {
             options.version = true;
         } else if (arg == "--target" || arg == "--device" || arg == "--data-dir" ||
                    arg == "--content" || arg == "--news-host" || arg == "--clock" ||
-                   arg == "--script" || arg == "--trace") {
+                   arg == "--script" || arg == "--trace" || arg == "--open") {
             // An empty value is no value: an empty --data-dir would save into the working folder.
             if (!value(v) || v.empty()) return Status::error(std::string(arg) + " needs a value");
             if (arg == "--target") {
@@ -100,6 +102,21 @@ std::variant<Options, Status> parseOptions(int argc, const char* const* argv) {
                 options.contentDir = v;
             } else if (arg == "--news-host") {
                 options.newsHost = v;
+            } else if (arg == "--open") {
+                const auto first = v.find(':');
+                const auto second = first == std::string::npos ? first : v.find(':', first + 1);
+                OpenPuzzle open;
+                open.kind = v.substr(0, first);
+                if ((open.kind != "level" && open.kind != "theme") || second == std::string::npos ||
+                    !parseNumber(std::string_view(v).substr(first + 1, second - first - 1),
+                                 open.number) ||
+                    !parseNumber(std::string_view(v).substr(second + 1), open.puzzle) ||
+                    open.number < 1 || open.puzzle < 1)
+                    return Status::error(
+                        "--open must look like level:L:P or theme:T:P (for example level:3:12), "
+                        "not '" +
+                        v + "'");
+                options.open = open;
             } else if (arg == "--script") {
                 options.script = v;
             } else {

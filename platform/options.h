@@ -10,6 +10,14 @@
 
 namespace tessary::platform {
 
+// A puzzle to open at start instead of the menu: `kind` is "level" or "theme", `number` the
+// level's or theme's, `puzzle` the puzzle's within it (both from 1; the game checks the range).
+struct OpenPuzzle {
+    std::string kind;
+    int number = 0;
+    int puzzle = 0;
+};
+
 // The command line of the game and its runner.
 struct Options {
     bool headless = false;
@@ -23,6 +31,7 @@ struct Options {
     std::optional<std::int64_t> clock;
     std::optional<std::string> script;
     std::optional<std::string> trace;
+    std::optional<OpenPuzzle> open;
     bool help = false;
     bool version = false;
 };

@@ -110,10 +110,11 @@ void Runtime::touch(TouchPhase phase, Point contentPoint) {
 }
 
 void Runtime::advanceTo(double ms) {
-    if (backend_.http) backend_.http->deliver();
     const bool moving = motion_.animating();
     const auto due = motion_.nextTimerDue();
     motion_.advanceTo(ms, timeHook_);
+    // Network completions land at the frame's time, after the timers that fell due before it.
+    if (backend_.http) backend_.http->deliver();
     if (moving || (due && *due <= ms)) dirty = true;
     settle();
 }

@@ -428,5 +428,33 @@ TEST(KvNewsLive, FetchesFromAServerThroughTheRealClient) {
     EXPECT_FALSE(live.news->loaded);
 }
 
+// The game itself, run again and again on one data folder against a bulletin host on
+// 127.0.0.1: the main menu asks for the bulletin after each build.
+TEST(KvNewsScenario, TheGameShowsABulletinOnItsSecondToFourthRuns) {
+    testing::LocalHttpServer host;
+    host.answer("/appnews/amazon-tx.txt",
+                testing::LocalHttpServer::ok(
+                    "weekly-1\nFresh puzzles!\nhttps://korvane.example/news\nRead\nSHOWBUTTON\n"));
+    const testing::TempDir dir("tessary-news-");
+    const auto script = dir / "script.txt";
+    std::ofstream(script) << "wait 2000\n";
+    const auto trace = dir / "trace.jsonl";
+    const json bulletin = bulletinAlert("Fresh puzzles!", {"Dismiss", "Read"});
+    for (int run = 1; run <= 5; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const std::string command = std::string(TESSARY_BINARY) +
+                                    " --headless --target amazon --news-host " + host.url("/") +
+                                    " --data-dir " + (dir / "data").string() + " --script " +
+                                    script.string() + " --trace " + trace.string() + " 2>/dev/null";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        int shown = 0;
+        for (const json& alert : alertsIn(testing::readFile(trace)))
+            if (alert == bulletin) ++shown;
+        EXPECT_EQ(shown, run >= 2 && run <= 4 ? 1 : 0);
+    }
+    EXPECT_EQ(host.requests(), 5);
+}
+
 }  // namespace
 }  // namespace tessary

@@ -225,15 +225,14 @@ class Runner : public ::testing::Test {
 // ---------------------------------------------------------------------------------------------
 // One script, twice: the same trace and dump byte for byte, and the effects it should have.
 
-// Waits for the start screen to settle, presses PLAY by its place on the default 640 x 1136
-// device (content 320 x 570, PLAY centred at 0.5W, 0.88H), answers the dialog and looks.
+// A first launch: the main menu's opening, the welcome dialog at 1500 ms, a look at it, and its
+// Continue, which opens the tutorial.
 constexpr const char* kStartScript = R"(# the start screen
 wait 1500
-tap 160 501
 wait 250
 screenshot shot.png
 dump open.json   # the dialog is up
-alert 2
+alert 1
 wait 250
 dump closed.json
 )";
@@ -267,9 +266,13 @@ TEST_F(Runner, TheTraceHoldsWhatTheScriptDidAtTheTimesItDidIt) {
     ASSERT_NE(alert, seen.end());
     const std::vector<Json> tail(alert, seen.end());
     const std::vector<Json> expected{
-        Json::parse(R"({"t":1500,"ev":"alert","title":"Tessary",)"
-                    R"("message":"The platform works. Keep going?","buttons":["No","Yes"]})"),
-        Json::parse(R"({"t":1750,"ev":"alert-answer","button":2})"),
+        Json::parse(R"({"t":1500,"ev":"alert","title":"Welcome!",)"
+                    R"("message":"Please check out the instructions before you start playing.",)"
+                    R"("buttons":["Continue"]})"),
+        Json::parse(R"({"t":1750,"ev":"alert-answer","button":1})"),
+        Json::parse(R"({"t":1750,"ev":"sound","name":"click"})"),
+        Json::parse(R"({"t":1750,"ev":"save","backend":"box"})"),
+        Json::parse(R"({"t":1750,"ev":"scene","name":"help"})"),
         Json::parse(R"({"t":2000,"ev":"event","name":"exit"})"),
         Json::parse(R"({"t":2000,"ev":"notify-cancel-all"})"),
     };
@@ -279,10 +282,13 @@ TEST_F(Runner, TheTraceHoldsWhatTheScriptDidAtTheTimesItDidIt) {
     const Json open = Json::parse(readFile(dir_ / "open.json"));
     EXPECT_EQ(open.at("scene"), "mainmenu");
     EXPECT_EQ(open.at("content"), Json::parse("[320, 570]"));
-    EXPECT_EQ(open.at("alerts"), Json::parse(R"([{"title":"Tessary",)"
-                                             R"("message":"The platform works. Keep going?",)"
-                                             R"("buttons":["No","Yes"]}])"));
-    EXPECT_EQ(Json::parse(readFile(dir_ / "closed.json")).at("alerts"), Json::array());
+    EXPECT_EQ(open.at("alerts"),
+              Json::parse(R"([{"title":"Welcome!",)"
+                          R"("message":"Please check out the instructions before you start )"
+                          R"(playing.","buttons":["Continue"]}])"));
+    const Json closed = Json::parse(readFile(dir_ / "closed.json"));
+    EXPECT_EQ(closed.at("alerts"), Json::array());
+    EXPECT_EQ(closed.at("scene"), "help");
 
     const Picture shot(dir_ / "shot.png");
     ASSERT_TRUE(shot.ok()) << IMG_GetError();
@@ -325,8 +331,10 @@ TEST_P(RunnerScreenshot, PixelsAreWhereTheDumpAndTheLetterboxPutThem) {
     const DeviceCase& c = GetParam();
     std::vector<std::string> extra;
     if (c.device != nullptr) extra = {"--device", c.device};
+    // The welcome dialog of a first launch is closed; the opening animation is over.
     const Outcome run =
-        headless(dir_.path(), "wait 2000\nscreenshot shot.png\ndump tree.json\n", extra);
+        headless(dir_.path(),
+                 "wait 1600\nalert-close\nwait 600\nscreenshot shot.png\ndump tree.json\n", extra);
     ASSERT_EQ(run.status, 0) << run.err;
 
     const Picture shot(dir_ / "shot.png");
@@ -406,8 +414,9 @@ class RunnerImageVariant : public Runner, public ::testing::WithParamInterface<V
 
 TEST_P(RunnerImageVariant, TheBackdropIsTheVariantForTheScale) {
     const VariantCase& c = GetParam();
-    const Outcome run = headless(dir_.path(), "wait 2000\nscreenshot shot.png\ndump tree.json\n",
-                                 {"--device", c.device});
+    const Outcome run = headless(
+        dir_.path(), "wait 1600\nalert-close\nwait 600\nscreenshot shot.png\ndump tree.json\n",
+        {"--device", c.device});
     ASSERT_EQ(run.status, 0) << run.err;
     const Picture shot(dir_ / "shot.png");
     const Picture source(fs::path(TESSARY_SOURCE_DIR) / c.image);
@@ -530,8 +539,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "'4e-320' is not a button number (1 to 16)", false},
         ScriptFault{"NoAlertOpen", "wait 100\n\nalert 1\n", 3, "no alert is open", true},
         ScriptFault{"NoAlertToClose", "alert-close\n", 1, "no alert is open", true},
-        ScriptFault{"NoSuchButton", "wait 1500\ntap-id play\nalert 3\n", 3,
-                    "the open alert has no button 3", true},
+        // The first launch's welcome has one button.
+        ScriptFault{"NoSuchButton", "wait 1500\nalert 3\n", 2, "the open alert has no button 3",
+                    true},
         ScriptFault{"NoSuchObject", "wait 10\ntap-id nothing-here\n", 2,
                     "no visible object named 'nothing-here'", true},
         ScriptFault{"DumpCannotBeWritten", "dump missing-folder/tree.json\n", 1,

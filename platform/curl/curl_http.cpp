@@ -196,11 +196,13 @@ class CurlHttpClient final : public HttpClient {
         response.isError = true;
         response.error = std::move(why);
         {
+            // The loop is woken before the answer can be seen, so that no answer is delivered
+            // ahead of its wake-up.
             std::lock_guard lock(mutex_);
             finished_.emplace_back(id, std::move(response));
+            if (wake_) wake_();
         }
         changed_.notify_all();
-        if (wake_) wake_();
     }
 
     static size_t onData(char* data, size_t size, size_t count, void* user) {
@@ -375,9 +377,9 @@ class CurlHttpClient final : public HttpClient {
             std::lock_guard lock(mutex_);
             finished_.emplace_back(id, std::move(response));
             --inFlight_;
+            if (wake_) wake_();
         }
         changed_.notify_all();
-        if (wake_) wake_();
     }
 
     Trace& trace_;

@@ -126,8 +126,10 @@ void HeadlessDriver::advance(double ms) {
         while (runtime_.http().pending() && stopSignal() == 0)
             runtime_.http().waitForAny(100);
         now_ = i == frames ? target : start + static_cast<double>(i) * kFrameMs;
-        clock_.advanceTo(now_);
+        // The runtime moves the clock itself, to each timer's due time and then to the frame's
+        // end, so that the trace shows when a timer was due, not the frame it fell in.
         runtime_.advanceTo(now_);
+        clock_.advanceTo(now_);
     }
 }
 

@@ -1,0 +1,114 @@
+#include "code/gameplay/prompts.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "code/app.h"
+#include "code/buildsettings.h"
+#include "code/gameplay/link.h"
+
+namespace tessary::gameplay {
+
+using platform::Target;
+
+namespace {
+
+constexpr std::array<int, 4> kRateWins{10, 20, 40, 60};
+constexpr std::array<int, 4> kNewsletterWins{15, 30, 50, 70};
+
+template <std::size_t N>
+bool among(const std::array<int, N>& list, int value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+void answerRate(Tessary& app, int button) {
+    const SoundCatalogue& sounds = app.sounds();
+    if (button == 1) {
+        app.sound().playSound(sounds.clack);
+    } else if (button == 2) {
+        app.sound().playSound(sounds.click);
+        app.settings().setReviewed();
+        app.analytics().logEvent("reviewClicked",
+                                 AnalyticsParams{{"numWins", app.settings().getNumWins()}});
+        // This platform has no rating popup of its own: the store's page stands in for it.
+        if (const auto page = ratingPage(app.runtime().target()))
+            app.runtime().system().openUrl(*page);
+        else
+            app.runtime().trace().log("rating requested; this build names no store");
+    }
+}
+
+void answerNewsletter(Tessary& app, int button) {
+    const SoundCatalogue& sounds = app.sounds();
+    if (button == 1) {
+        app.sound().playSound(sounds.clack);
+    } else if (button == 2) {
+        // The choice counts whether or not the form is then filled in.
+        app.settings().submittedNewsletter();
+        app.sound().playSound(sounds.click);
+        if (const auto form = signUpForm(app.runtime().target()))
+            app.runtime().system().openUrl(*form);
+    }
+}
+
+}  // namespace
+
+Prompt promptDue(int numWins, bool didReview, bool didSubmitNewsletter) {
+    if (!didReview && among(kRateWins, numWins)) return Prompt::Rate;
+    if (didReview && !didSubmitNewsletter && among(kNewsletterWins, numWins))
+        return Prompt::Newsletter;
+    return Prompt::None;
+}
+
+void showPrompt(Prompt prompt, const std::weak_ptr<ScreenLink>& link) {
+    const auto shared = link.lock();
+    if (!shared || prompt == Prompt::None) return;
+    platform::Alerts& alerts = shared->app().runtime().alerts();
+    const auto answer = [link, prompt](int button) {
+        const auto alive = link.lock();
+        if (!alive) return;
+        if (prompt == Prompt::Rate)
+            answerRate(alive->app(), button);
+        else
+            answerNewsletter(alive->app(), button);
+    };
+    if (prompt == Prompt::Rate)
+        alerts.show("Enjoying Tessary?",
+                    "Please help us and spread the love by submitting a 5 star rating! Thanks!",
+                    {"No Thanks", "Rate It Now"}, answer);
+    else
+        alerts.show("Get Korvane News!",
+                    "Sign up for our newsletter and get info on our new games and promotions!",
+                    {"No Thanks", "Sign Up Now"}, answer);
+}
+
+std::optional<std::string> ratingPage(Target target) {
+    namespace bs = buildsettings;
+    const auto page = [](std::string_view head, std::string_view id, std::string_view tail = {}) {
+        return std::string(head) + std::string(id) + std::string(tail);
+    };
+    switch (target) {
+        case Target::Apple:
+            return page("https://apps.apple.com/app/id", bs::kStoreAppIdApple,
+                        "?action=write-review");
+        case Target::Google:
+            return page("https://play.google.com/store/apps/details?id=", bs::kPackageNameGoogle);
+        case Target::Amazon:
+            return page("https://www.amazon.com/gp/mas/dl/android?p=", bs::kPackageNameAmazon);
+        case Target::Nook:
+            return page("https://www.barnesandnoble.com/s/", bs::kStoreEanNook);
+        case Target::Windows:
+            return std::string(bs::kStorePageWindows);
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<std::string> signUpForm(Target target) {
+    const std::string_view form = buildsettings::signUpForm(target);
+    if (form.empty()) return std::nullopt;
+    return std::string(form);
+}
+
+}  // namespace tessary::gameplay
