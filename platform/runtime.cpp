@@ -33,7 +33,8 @@ Runtime::Runtime(DeviceInfo device, Clock& clock, fs::path assetRoot)
       analytics_(trace_),
       videoAds_(trace_),
       interstitials_(trace_),
-      leaderboard_(trace_) {
+      leaderboard_(trace_),
+      ratingPopup_(trace_) {
     input_.setInterceptor([this](const TouchEvent& event) { return alerts_.handleTouch(event); });
     scenes_.onEntered([this](const std::string& name) { trace_.write("scene", {{"name", name}}); });
     scenes_.onUnknown(

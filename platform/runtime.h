@@ -89,6 +89,7 @@ class Runtime {
     VideoAds& videoAds() { return videoAds_; }
     InterstitialAds& interstitials() { return interstitials_; }
     Leaderboard& leaderboard() { return leaderboard_; }
+    RatingPopup& ratingPopup() { return ratingPopup_; }
     AudioMixer& mixer() { return *backend_.mixer; }
     EventSounds& eventSounds() { return *backend_.eventSounds; }
     System& system() { return *backend_.system; }
@@ -156,6 +157,7 @@ class Runtime {
     VideoAds videoAds_;
     InterstitialAds interstitials_;
     Leaderboard leaderboard_;
+    RatingPopup ratingPopup_;
     Backend backend_;
     ContentArea content_;
     std::vector<std::function<void(AppEvent)>> appHandlers_;

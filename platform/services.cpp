@@ -62,6 +62,17 @@ void InterstitialAds::showMoreApps() {
     trace_.write("ad", {{"network", "chartboost"}, {"op", "show"}, {"type", "moreApps"}});
 }
 
+void RatingPopup::show(const Request& request) {
+    Trace::Fields fields = Trace::Fields::object();
+    if (!request.iosAppId.empty()) fields["iosAppId"] = request.iosAppId;
+    if (!request.nookAppEAN.empty()) fields["nookAppEAN"] = request.nookAppEAN;
+    if (!request.androidAppPackageName.empty())
+        fields["androidAppPackageName"] = request.androidAppPackageName;
+    if (!request.supportedAndroidStores.empty())
+        fields["supportedAndroidStores"] = request.supportedAndroidStores;
+    trace_.write("rate-popup", fields);
+}
+
 void Leaderboard::init(const std::string& provider, std::function<void(bool)> done) {
     trace_.write("leaderboard", {{"op", "init"}, {"provider", provider}});
     if (done) done(true);

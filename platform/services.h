@@ -73,4 +73,22 @@ class Leaderboard {
     Trace& trace_;
 };
 
+// The store's rate-this-app popup: it opens the rating page of the app that the store details
+// name, in the stores listed (any store when none is). Details left empty are not given.
+class RatingPopup {
+  public:
+    struct Request {
+        std::string iosAppId;
+        std::string nookAppEAN;
+        std::string androidAppPackageName;
+        std::vector<std::string> supportedAndroidStores;
+    };
+
+    explicit RatingPopup(Trace& trace) : trace_(trace) {}
+    void show(const Request& request);
+
+  private:
+    Trace& trace_;
+};
+
 }  // namespace tessary::platform

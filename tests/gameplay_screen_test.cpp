@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "code/app.h"
+#include "code/buildsettings.h"
 #include "code/gameplay/board.h"
 #include "code/gameplay/check.h"
 #include "code/gameplay/hints.h"
@@ -803,8 +804,11 @@ TEST_F(GameplayScreenTest, PromptsComeASecondAfterTheWinWhereverThePlayerIs) {
     const Json review = traced("analytics").back();
     EXPECT_EQ(review["name"], "reviewClicked");
     EXPECT_EQ(review["params"]["numWins"], 10);
-    ASSERT_EQ(test_->system->opened.size(), 1u);
-    EXPECT_EQ(test_->system->opened[0].rfind("https://apps.apple.com/app/id", 0), 0u);
+    // The store's popup, for this app by its store id; nothing is opened in a browser.
+    const std::vector<Json> popups = traced("rate-popup");
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups[0]["iosAppId"], std::string(buildsettings::kStoreAppIdApple));
+    EXPECT_TRUE(test_->system->opened.empty());
 
     // Win 15 after the review: the newsletter, shown over another screen; "No Thanks" keeps
     // nothing, and win 30 asks again; "Sign Up Now" sets the flag and opens the form.
@@ -833,8 +837,9 @@ TEST_F(GameplayScreenTest, PromptsComeASecondAfterTheWinWhereverThePlayerIs) {
     ASSERT_NE(dialog(), nullptr);
     rt().alerts().press(2);
     EXPECT_TRUE(settings().didSubmitNewsletter());
-    ASSERT_EQ(test_->system->opened.size(), 2u);
-    EXPECT_EQ(test_->system->opened[1].rfind("https://", 0), 0u);
+    ASSERT_EQ(test_->system->opened.size(), 1u);
+    EXPECT_EQ(test_->system->opened[0],
+              std::string(buildsettings::signUpForm(platform::Target::Apple)));
 }
 
 TEST_F(GameplayScreenTest, KeysActLikeTouchesOnTheRightTiles) {

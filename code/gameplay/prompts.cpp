@@ -31,11 +31,12 @@ void answerRate(Tessary& app, int button) {
         app.settings().setReviewed();
         app.analytics().logEvent("reviewClicked",
                                  AnalyticsParams{{"numWins", app.settings().getNumWins()}});
-        // This platform has no rating popup of its own: the store's page stands in for it.
-        if (const auto page = ratingPage(app.runtime().target()))
-            app.runtime().system().openUrl(*page);
+        // The phone stores rate through their popup; the `windows` store by its page.
+        const Target target = app.runtime().target();
+        if (target == Target::Windows)
+            app.runtime().system().openUrl(std::string(buildsettings::kStorePageWindows));
         else
-            app.runtime().trace().log("rating requested; this build names no store");
+            app.runtime().ratingPopup().show(ratingRequest(target));
     }
 }
 
@@ -83,26 +84,30 @@ void showPrompt(Prompt prompt, const std::weak_ptr<ScreenLink>& link) {
                     {"No Thanks", "Sign Up Now"}, answer);
 }
 
-std::optional<std::string> ratingPage(Target target) {
+platform::RatingPopup::Request ratingRequest(Target target) {
     namespace bs = buildsettings;
-    const auto page = [](std::string_view head, std::string_view id, std::string_view tail = {}) {
-        return std::string(head) + std::string(id) + std::string(tail);
-    };
+    platform::RatingPopup::Request request;
     switch (target) {
         case Target::Apple:
-            return page("https://apps.apple.com/app/id", bs::kStoreAppIdApple,
-                        "?action=write-review");
-        case Target::Google:
-            return page("https://play.google.com/store/apps/details?id=", bs::kPackageNameGoogle);
-        case Target::Amazon:
-            return page("https://www.amazon.com/gp/mas/dl/android?p=", bs::kPackageNameAmazon);
+            request.iosAppId = bs::kStoreAppIdApple;
+            break;
         case Target::Nook:
-            return page("https://www.barnesandnoble.com/s/", bs::kStoreEanNook);
-        case Target::Windows:
-            return std::string(bs::kStorePageWindows);
+            request.nookAppEAN = bs::kStoreEanNook;
+            request.supportedAndroidStores = {"nook"};
+            break;
+        case Target::Amazon:
+            request.androidAppPackageName = bs::kPackageNameAmazon;
+            request.supportedAndroidStores = {"amazon"};
+            break;
+        case Target::Google:
+            request.androidAppPackageName = bs::kPackageNameGoogle;
+            request.supportedAndroidStores = {"google"};
+            break;
         default:
-            return std::nullopt;
+            // A build for no store asks for the popup without details.
+            break;
     }
+    return request;
 }
 
 std::optional<std::string> signUpForm(Target target) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/services.h"
 #include "platform/target.h"
 
 namespace tessary::gameplay {
@@ -23,9 +24,9 @@ inline constexpr double kPromptDelayMs = 1000;
 // Shows the prompt's dialog. Its buttons act only while the application stands.
 void showPrompt(Prompt prompt, const std::weak_ptr<ScreenLink>& link);
 
-// Where the player rates the game on `target`: the store's page for the app, by its store
-// details. Nothing on builds for no store.
-std::optional<std::string> ratingPage(platform::Target target);
+// What the store's rating popup is asked for on `target`: the app by its store details, limited to
+// that store; no details on builds for no store. (`windows` rates through its store page.)
+platform::RatingPopup::Request ratingRequest(platform::Target target);
 // The maker's newsletter sign-up form on `target`; nothing where there is none.
 std::optional<std::string> signUpForm(platform::Target target);
 
