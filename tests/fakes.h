@@ -3,6 +3,7 @@
 // Recording stand-ins for the back-end services, and a runtime built on them, so that a test can
 // drive the platform and the game without a window, a sound device or a network.
 
+#include <cmath>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -149,12 +150,17 @@ struct TestRuntime {
     }
 
     // Advances virtual time in 60 Hz frames, as the headless runner does.
+    // Frames of 1/60 s as the headless runner plays them, the last one ending exactly at the
+    // target; the runtime moves the clock to each timer's due time on the way.
     void wait(double ms) {
+        constexpr double kFrameMs = 1000.0 / 60.0;
+        const double start = now;
         const double target = now + ms;
-        while (now < target - 1e-9) {
-            now = std::min(now + 1000.0 / 60.0, target);
-            clock.advanceTo(now);
+        const auto frames = static_cast<long long>(std::ceil(ms / kFrameMs - 1e-9));
+        for (long long i = 1; i <= frames; ++i) {
+            now = i == frames ? target : start + static_cast<double>(i) * kFrameMs;
             runtime.advanceTo(now);
+            clock.advanceTo(now);
         }
     }
     void tap(double x, double y) {
