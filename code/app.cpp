@@ -7,6 +7,7 @@
 #include "code/gameplay/link.h"
 #include "code/gameplay/screen.h"
 #include "code/help/help.h"
+#include "code/images.h"
 #include "code/levels/levels.h"
 #include "code/mainmenu/mainmenu.h"
 #include "code/options/options.h"
@@ -21,9 +22,6 @@ namespace {
 
 // The dialogs draw with the plain bold face.
 constexpr double kAlertStyleScale = 0.1;
-
-constexpr double kBackgroundWidth = 438;
-constexpr double kBackgroundHeight = 584;
 
 // Selects the puzzle that --open names, as the selection screen would, and answers whether it
 // exists; a puzzle outside the content is reported and the game starts at the menu.
@@ -117,8 +115,7 @@ Status Tessary::start() {
         analytics_.init(std::string(key));
 
     // The background picture lies behind every screen for the whole run.
-    auto background = newImage(runtime_.backgroundLayer(), "images/background.png",
-                               kBackgroundWidth, kBackgroundHeight);
+    auto background = newImage(runtime_.backgroundLayer(), images::kBackground);
     background->x = size.width / 2;
     background->y = size.height / 2;
 

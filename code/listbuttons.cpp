@@ -1,4 +1,5 @@
 #include "code/listbuttons.h"
+#include "code/images.h"
 
 #include <algorithm>
 
@@ -39,7 +40,6 @@ constexpr double kBarFull = 103;
 constexpr double kBarEmpty = 0.5;
 constexpr double kBarHeight = 9;
 
-constexpr double kCoinSize = 32;
 constexpr double kCoinScale = 0.45;
 
 std::shared_ptr<ListButton> newButton(const char* face, std::string type, std::string name) {
@@ -122,10 +122,10 @@ void ListButtons::addPriceLine(ListButton& button, const std::string& line) cons
     while (!price.empty() && price.back() == ' ')
         price.pop_back();
     const Text priceOnly(styles_.find("CubanoWhiteSmall"), price, kSpacing, {});
-    auto coin = newImage(button, "images/coin.png", kCoinSize, kCoinSize);
+    auto coin = newImage(button, images::kCoin);
     coin->xScale = coin->yScale = kCoinScale;
     coin->x = (button.lockText->localBounds().xMin + priceOnly.width() + kSpacing) * scale +
-              kCoinSize * kCoinScale / 2;
+              images::kCoin.width * kCoinScale / 2;
     coin->y = kPriceCoinY;
 }
 

@@ -13,6 +13,7 @@
 #include "code/gameplay/hints.h"
 #include "code/gameplay/link.h"
 #include "code/gameplay/prompts.h"
+#include "code/images.h"
 #include "code/pressbutton.h"
 #include "code/utility.h"
 #include "platform/particles.h"
@@ -30,12 +31,10 @@ constexpr double kPressedScale = 0.9;
 // Header.
 constexpr double kBackX = 22;
 constexpr double kBackY = 22;
-constexpr double kBackSize = 42;
 constexpr double kCoinCounterRightInset = 60;  // the counter ends this far from the right edge
 constexpr double kCoinCounterY = 22;
 constexpr double kCoinIconRightInset = 40;
 constexpr double kCoinIconY = 21;
-constexpr double kCoinSize = 32;
 
 // Clue panel; its centre is a share of the height, the clues are offsets from it.
 constexpr double kCluePanelWidth = 282;
@@ -76,8 +75,6 @@ constexpr Color kLockedTint{165, 165, 165, 255};
 
 // Hint bar.
 constexpr double kHintBarY = 0.91;
-constexpr double kHintButtonWidth = 56;
-constexpr double kHintButtonHeight = 59;
 constexpr double kHintLabelDrop = 33;
 constexpr double kHintCoinDx = 16;
 constexpr double kHintCoinDrop = 32;
@@ -87,15 +84,15 @@ enum class Hint { Reorder, Remove, Reveal, Solve };
 struct HintButton {
     Hint hint;
     const char* id;
-    const char* image;
+    ImageAsset image;
     double x;  // share of the width
     double labelDx;
 };
 constexpr std::array<HintButton, 4> kHintButtons{{
-    {Hint::Reorder, "reorder", "images/game_reorder.png", 0.2375, -2},
-    {Hint::Remove, "remove", "images/game_remove.png", 0.4125, -7},
-    {Hint::Reveal, "reveal", "images/game_reveal.png", 0.5875, -7},
-    {Hint::Solve, "solve", "images/game_solve.png", 0.7625, -7},
+    {Hint::Reorder, "reorder", images::kReorder, 0.2375, -2},
+    {Hint::Remove, "remove", images::kRemove, 0.4125, -7},
+    {Hint::Reveal, "reveal", images::kReveal, 0.5875, -7},
+    {Hint::Solve, "solve", images::kSolve, 0.7625, -7},
 }};
 
 // Win overlay: offsets from the screen centre; the y of most is 0.075H plus an offset.
@@ -297,7 +294,7 @@ bool PuzzleScreen::build() {
     tileLayer_ = newGroup(view);
     topLayer_ = newGroup(view);
 
-    auto back = newImage(*boardLayer_, "images/backarrow.png", kBackSize, kBackSize);
+    auto back = newImage(*boardLayer_, images::kBackArrow);
     back->x = kBackX;
     back->y = kBackY;
     back->id = back->name = "back";
@@ -339,7 +336,7 @@ void PuzzleScreen::buildHeader() {
                                                 width_ - kCoinCounterRightInset, kCoinCounterY,
                                                 std::to_string(settings_.coins()), kSpacing, right);
     app_.gameplayLink()->setCoinCounter(coinCounter_);
-    auto coin = newImage(*boardLayer_, "images/coin.png", kCoinSize, kCoinSize);
+    auto coin = newImage(*boardLayer_, images::kCoin);
     coin->x = width_ - kCoinIconRightInset;
     coin->y = kCoinIconY;
 }
@@ -366,7 +363,7 @@ void PuzzleScreen::buildHintBar() {
     const double y = kHintBarY * height_;
     for (const HintButton& row : kHintButtons) {
         const double x = row.x * width_;
-        auto button = newImage(*controlsLayer_, row.image, kHintButtonWidth, kHintButtonHeight);
+        auto button = newImage(*controlsLayer_, row.image);
         button->x = x;
         button->y = y;
         button->id = button->name = row.id;
@@ -385,9 +382,9 @@ void PuzzleScreen::buildHintBar() {
                                          y + kHintLabelDrop, label, kSpacing);
         if (hint == Hint::Reorder) continue;
         // A price wider than the room beside its coin moves left until it clears the coin.
-        const double coinLeft = x + kHintCoinDx - kCoinSize * kHintCoinScale / 2;
+        const double coinLeft = x + kHintCoinDx - images::kCoin.width * kHintCoinScale / 2;
         price->x = std::min(price->x, coinLeft - kPriceCoinGap - price->width() / 2);
-        auto coin = newImage(*controlsLayer_, "images/coin.png", kCoinSize, kCoinSize);
+        auto coin = newImage(*controlsLayer_, images::kCoin);
         coin->x = x + kHintCoinDx;
         coin->y = y + kHintCoinDrop;
         coin->xScale = coin->yScale = kHintCoinScale;
@@ -701,12 +698,12 @@ void PuzzleScreen::win() {
         auto award = text.create(*winLayer_, "CubanoWhiteMedium", 0, rowY + kAwardDy,
                                  amount + "   ", kSpacing);
         award->alpha = 0;
-        auto coin = newImage(*winLayer_, "images/coin.png", kCoinSize, kCoinSize);
+        auto coin = newImage(*winLayer_, images::kCoin);
         // The blanks make room for the coin; where the amount runs into it, the coin moves right.
         const double amountRight =
             -award->width() / 2 +
             Text(text.find("CubanoWhiteMedium"), amount, kSpacing, {}).width();
-        coin->x = std::max(kAwardCoinX, amountRight + kAwardCoinGap + kCoinSize / 2);
+        coin->x = std::max(kAwardCoinX, amountRight + kAwardCoinGap + images::kCoin.width / 2);
         coin->y = rowY + kAwardCoinDy;
         coin->alpha = 0;
         // On the application's clock, not the screen's: the prize is paid even when the player

@@ -1,6 +1,7 @@
 #include "code/help/help.h"
 
 #include "code/app.h"
+#include "code/images.h"
 
 namespace tessary {
 
@@ -22,14 +23,14 @@ constexpr std::array<int, HelpScene::kPages> kHighlightedClue{0, 0, 1, 2, 3, 4, 
 constexpr int kHintsPage = 7;
 
 struct HintRow {
-    const char* icon;
+    ImageAsset icon;
     const char* label;
 };
 constexpr std::array<HintRow, 4> kHintRows{{
-    {"images/game_reorder.png", "REORDER"},
-    {"images/game_remove.png", "REMOVE"},
-    {"images/game_reveal.png", "REVEAL"},
-    {"images/game_solve.png", "SOLVE"},
+    {images::kReorder, "REORDER"},
+    {images::kRemove, "REMOVE"},
+    {images::kReveal, "REVEAL"},
+    {images::kSolve, "SOLVE"},
 }};
 
 constexpr double kHeadlineY = 62;
@@ -41,8 +42,6 @@ constexpr double kCluePitch = 30;
 constexpr double kHintsHeightShare = 0.55;
 constexpr double kFirstHintAbove = 120;
 constexpr double kHintPitch = 60;
-constexpr double kHintIconWidth = 56;
-constexpr double kHintIconHeight = 59;
 constexpr double kHintIconWidthShare = 0.26;
 constexpr double kHintLabelWidthShare = 0.4;
 constexpr double kHintLabelAbove = 2;
@@ -87,7 +86,7 @@ void HelpScene::buildPage(int number) {
         const double first = kHintsHeightShare * h - kFirstHintAbove;
         for (std::size_t i = 0; i < kHintRows.size(); ++i) {
             const double y = first + kHintPitch * static_cast<double>(i);
-            auto icon = newImage(*page, kHintRows[i].icon, kHintIconWidth, kHintIconHeight);
+            auto icon = newImage(*page, kHintRows[i].icon);
             icon->x = kHintIconWidthShare * w;
             icon->y = y;
             texts_.push_back(styles.create(*page, "CubanoGreyMedium", kHintLabelWidthShare * w,

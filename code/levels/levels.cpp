@@ -1,4 +1,5 @@
 #include "code/levels/levels.h"
+#include "code/images.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,10 +25,8 @@ constexpr double kFriction = 0.93;
 constexpr double kBottomSpace = 20;
 constexpr double kScrollMs = 500;
 
-constexpr double kCornerButtonSize = 42;
 constexpr double kCornerX = 24;
 constexpr double kTopRowY = 21;  // the back arrow ends at the top of the list
-constexpr double kCoinSize = 32;
 constexpr double kCoinRightInset = 20;
 constexpr double kCoinTextGap = 20;
 constexpr double kShortcutWidth = 173;
@@ -71,7 +70,7 @@ void LevelsScene::build() {
     const double w = runtime.content().width;
     const double h = runtime.content().height;
 
-    auto back = newImage(view(), "images/backarrow.png", kCornerButtonSize, kCornerButtonSize);
+    auto back = newImage(view(), images::kBackArrow);
     back->x = kCornerX;
     back->y = kTopRowY;
     back->id = back->name = "back";
@@ -84,7 +83,7 @@ void LevelsScene::build() {
                        },
                        {}});
 
-    auto coin = newImage(view(), "images/coin.png", kCoinSize, kCoinSize);
+    auto coin = newImage(view(), images::kCoin);
     coin->x = w - kCoinRightInset;
     coin->y = kTopRowY;
     coinText_ = styles.create(view(), "CubanoGreyMedium", coin->x - kCoinTextGap, kTopRowY + 4,

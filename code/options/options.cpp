@@ -1,4 +1,5 @@
 #include "code/options/options.h"
+#include "code/images.h"
 
 #include "code/app.h"
 #include "code/buildsettings.h"
@@ -10,7 +11,6 @@ using namespace platform;
 
 namespace {
 
-constexpr double kBackSize = 42;
 constexpr double kBackX = 24;
 constexpr double kBackY = 24;
 constexpr double kButtonWidth = 190;
@@ -55,7 +55,7 @@ void OptionsScene::created() {
     const double w = runtime.content().width;
     const double h = runtime.content().height;
 
-    auto back = newImage(view(), "images/backarrow.png", kBackSize, kBackSize);
+    auto back = newImage(view(), images::kBackArrow);
     back->x = kBackX;
     back->y = kBackY;
     back->id = back->name = "back";
