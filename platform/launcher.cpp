@@ -15,11 +15,11 @@ constexpr int kExitBadUsage = 2;
 
 int launch(int argc, const char* const* argv, const Game& game) {
     auto parsed = parseOptions(argc, argv);
-    if (auto* problem = std::get_if<Status>(&parsed)) {
-        std::cerr << "tessary: " << problem->message() << '\n';
+    if (!parsed) {
+        std::cerr << "tessary: " << parsed.error().message() << '\n';
         return kExitBadUsage;
     }
-    const Options options = std::get<Options>(std::move(parsed));
+    const Options options = std::move(parsed).value();
     if (options.help) {
         std::cout << usageText();
         return 0;

@@ -48,7 +48,7 @@ bool parseNumber(std::string_view s, T& out) {
 
 }  // namespace
 
-std::variant<Options, Status> parseOptions(int argc, const char* const* argv) {
+Result<Options> parseOptions(int argc, const char* const* argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];

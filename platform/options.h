@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <variant>
 
+#include "platform/result.h"
 #include "platform/status.h"
 #include "platform/target.h"
 
@@ -37,7 +37,7 @@ struct Options {
 };
 
 // Parses argv; an error says which argument is wrong and why.
-std::variant<Options, Status> parseOptions(int argc, const char* const* argv);
+Result<Options> parseOptions(int argc, const char* const* argv);
 const char* usageText();
 const char* versionText();
 

@@ -26,8 +26,10 @@ class Result {
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
 
+    // Only when !isOk().
+    const Status& error() const { return std::get<Status>(state_); }
     // The error; Status::ok() when there is a value.
-    Status status() const { return isOk() ? Status::ok() : std::get<Status>(state_); }
+    Status status() const { return isOk() ? Status::ok() : error(); }
 
   private:
     std::variant<T, Status> state_;

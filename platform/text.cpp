@@ -113,13 +113,12 @@ std::optional<std::string> pageFileProblem(const std::string& file) {
 
 }  // namespace
 
-std::variant<FontDescriptor, Status> parseFontDescriptor(std::string_view text,
-                                                         const std::string& source) {
+Result<FontDescriptor> parseFontDescriptor(std::string_view text, const std::string& source) {
     FontDescriptor font;
     bool sawInfo = false, sawCommon = false, sawPage = false;
     int declaredChars = -1;
     int lineNumber = 0;
-    const auto fail = [&](const std::string& what) -> std::variant<FontDescriptor, Status> {
+    const auto fail = [&](const std::string& what) -> Result<FontDescriptor> {
         return Status::error(source + ":" + std::to_string(lineNumber) + ": " + what);
     };
 
@@ -338,8 +337,8 @@ Status TextStyles::registerStyle(const std::string& name, const std::string& des
         const std::optional<std::string> text = files.readFile(descriptorFile);
         if (!text) return Status::error(descriptorFile + ": cannot be opened");
         auto parsed = parseFontDescriptor(*text, descriptorFile);
-        if (auto* problem = std::get_if<Status>(&parsed)) return *problem;
-        font = std::make_shared<const FontDescriptor>(std::get<FontDescriptor>(std::move(parsed)));
+        if (!parsed) return parsed.error();
+        font = std::make_shared<const FontDescriptor>(std::move(parsed).value());
         loaded_[descriptorFile] = font;
     }
     const auto dir = std::filesystem::path(descriptorFile).parent_path();

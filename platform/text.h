@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/result.h"
 #include "platform/status.h"
 
 namespace tessary::platform {
@@ -60,8 +60,7 @@ struct FontDescriptor {
 };
 
 // Parses descriptor text; `source` names it in error messages ("FontWhite.fnt:12: ...").
-std::variant<FontDescriptor, Status> parseFontDescriptor(std::string_view text,
-                                                         const std::string& source);
+Result<FontDescriptor> parseFontDescriptor(std::string_view text, const std::string& source);
 
 enum class TextAlign { Left, Center, Right };
 

@@ -239,11 +239,11 @@ constexpr std::array<FontCase, 3> kFonts{{{"CubanoGrey.fnt", "CubanoGrey.png", "
 platform::FontDescriptor load(const char* descriptor) {
     auto parsed =
         platform::parseFontDescriptor(readFile(kRoot / descriptor), std::string(descriptor));
-    if (auto* problem = std::get_if<platform::Status>(&parsed)) {
-        ADD_FAILURE() << problem->message();
+    if (!parsed) {
+        ADD_FAILURE() << parsed.error().message();
         return {};
     }
-    return std::get<platform::FontDescriptor>(std::move(parsed));
+    return std::move(parsed).value();
 }
 
 class FontFile : public ::testing::TestWithParam<FontCase> {

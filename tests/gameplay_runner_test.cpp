@@ -179,13 +179,12 @@ TEST(OpenOption, NamesAPuzzleOfALevelOrATheme) {
         const char* argv[] = {"tessary", "--open", c.value};
         const auto parsed = platform::parseOptions(3, argv);
         if (!c.ok) {
-            ASSERT_TRUE(std::holds_alternative<platform::Status>(parsed)) << c.value;
-            EXPECT_NE(std::get<platform::Status>(parsed).message().find("--open"),
-                      std::string::npos);
+            ASSERT_TRUE(!parsed.isOk()) << c.value;
+            EXPECT_NE(parsed.error().message().find("--open"), std::string::npos);
             continue;
         }
-        ASSERT_TRUE(std::holds_alternative<platform::Options>(parsed)) << c.value;
-        const auto& open = std::get<platform::Options>(parsed).open;
+        ASSERT_TRUE(parsed.isOk()) << c.value;
+        const auto& open = parsed.value().open;
         ASSERT_TRUE(open.has_value()) << c.value;
         EXPECT_EQ(open->kind, c.kind);
         EXPECT_EQ(open->number, c.number);

@@ -61,18 +61,18 @@ std::string tinyDescriptor() {
 
 FontDescriptor parseOk(const std::string& text, const std::string& source = "tiny.fnt") {
     auto parsed = platform::parseFontDescriptor(text, source);
-    if (auto* problem = std::get_if<Status>(&parsed)) {
-        ADD_FAILURE() << problem->message();
+    if (!parsed) {
+        ADD_FAILURE() << parsed.error().message();
         return {};
     }
-    return std::get<FontDescriptor>(std::move(parsed));
+    return std::move(parsed).value();
 }
 
 std::string parseError(const std::string& text, const std::string& source) {
     auto parsed = platform::parseFontDescriptor(text, source);
-    if (auto* problem = std::get_if<Status>(&parsed)) {
-        EXPECT_FALSE(problem->isOk());
-        return problem->message();
+    if (!parsed) {
+        EXPECT_FALSE(parsed.error().isOk());
+        return parsed.error().message();
     }
     return "(parsed without error)";
 }
@@ -264,9 +264,9 @@ TEST(TextDescriptor, EveryTruncationIsReadOrRefusedWithoutHarm) {
     const std::string text = tinyDescriptor();
     for (std::size_t n = 0; n <= text.size(); ++n) {
         auto parsed = platform::parseFontDescriptor(std::string_view(text).substr(0, n), "cut.fnt");
-        if (auto* problem = std::get_if<Status>(&parsed)) {
-            ASSERT_EQ(problem->message().rfind("cut.fnt:", 0), 0U)
-                << n << ": " << problem->message();
+        if (!parsed) {
+            ASSERT_EQ(parsed.error().message().rfind("cut.fnt:", 0), 0U)
+                << n << ": " << parsed.error().message();
         }
     }
 }

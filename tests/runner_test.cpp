@@ -612,9 +612,8 @@ TEST(RunnerScript, NumbersReadTheSameUnderACommaDecimalLocale) {
 
     const auto parsed =
         platform::parseScript("wait 1.5\ntap 0.25 1e-311\ndrag 0 0 10.5 -2.75 33.125\n", "s.txt");
-    ASSERT_TRUE(std::holds_alternative<std::vector<platform::ScriptCommand>>(parsed))
-        << std::get<platform::Status>(parsed).message();
-    const auto& commands = std::get<std::vector<platform::ScriptCommand>>(parsed);
+    ASSERT_TRUE(parsed.isOk()) << parsed.error().message();
+    const auto& commands = parsed.value();
     ASSERT_EQ(commands.size(), 3U);
     EXPECT_EQ(commands[0].number(0), 1.5);
     EXPECT_EQ(commands[1].number(0), 0.25);
@@ -625,8 +624,8 @@ TEST(RunnerScript, NumbersReadTheSameUnderACommaDecimalLocale) {
 
     // The locale's own form is not a number in a script: a script means the same everywhere.
     const auto local = platform::parseScript("wait 1,5\n", "s.txt");
-    ASSERT_TRUE(std::holds_alternative<platform::Status>(local));
-    EXPECT_EQ(std::get<platform::Status>(local).message(), "s.txt:1: '1,5' is not a number");
+    ASSERT_TRUE(!local.isOk());
+    EXPECT_EQ(local.error().message(), "s.txt:1: '1,5' is not a number");
 }
 
 TEST_F(Runner, AFaultStopsTheScriptAtThatLine) {

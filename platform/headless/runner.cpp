@@ -108,11 +108,11 @@ std::optional<std::vector<ScriptCommand>> loadScript(const std::string& file, St
     std::ostringstream text;
     text << in.rdbuf();
     auto commands = parseScript(text.str(), file);
-    if (auto* bad = std::get_if<Status>(&commands)) {
-        problem = *bad;
+    if (!commands) {
+        problem = commands.error();
         return std::nullopt;
     }
-    return std::get<std::vector<ScriptCommand>>(std::move(commands));
+    return std::move(commands).value();
 }
 
 void HeadlessDriver::advance(double ms) {

@@ -73,8 +73,7 @@ std::vector<std::string> splitWords(std::string_view line) {
 
 }  // namespace
 
-std::variant<std::vector<ScriptCommand>, Status> parseScript(std::string_view text,
-                                                             const std::string& source) {
+Result<std::vector<ScriptCommand>> parseScript(std::string_view text, const std::string& source) {
     std::vector<ScriptCommand> commands;
     int lineNumber = 0;
     for (std::size_t pos = 0; pos < text.size();) {

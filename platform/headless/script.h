@@ -2,9 +2,9 @@
 
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
+#include "platform/result.h"
 #include "platform/status.h"
 
 namespace tessary::platform {
@@ -26,7 +26,6 @@ struct ScriptCommand {
 };
 
 // Parses a whole script; the first bad line gives "FILE:LINE: reason".
-std::variant<std::vector<ScriptCommand>, Status> parseScript(std::string_view text,
-                                                             const std::string& source);
+Result<std::vector<ScriptCommand>> parseScript(std::string_view text, const std::string& source);
 
 }  // namespace tessary::platform

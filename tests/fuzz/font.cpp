@@ -36,12 +36,12 @@ bool staysBeside(const std::string& file) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     auto parsed = tessary::platform::parseFontDescriptor(text, "fuzz.fnt");
-    if (const auto* problem = std::get_if<Status>(&parsed)) {
-        FUZZ_CHECK(!problem->isOk());
-        FUZZ_CHECK(problem->message().rfind("fuzz.fnt:", 0) == 0);
+    if (!parsed) {
+        FUZZ_CHECK(!parsed.error().isOk());
+        FUZZ_CHECK(parsed.error().message().rfind("fuzz.fnt:", 0) == 0);
         return 0;
     }
-    auto font = std::make_shared<const FontDescriptor>(std::get<FontDescriptor>(std::move(parsed)));
+    auto font = std::make_shared<const FontDescriptor>(std::move(parsed).value());
     FUZZ_CHECK(font->lineHeight > 0 && font->scaleW > 0 && font->scaleH > 0);
     FUZZ_CHECK(staysBeside(font->file));
     for (const auto& [id, g] : font->glyphs) {

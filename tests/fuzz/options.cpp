@@ -32,11 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto parsed =
         tessary::platform::parseOptions(static_cast<int>(words.size()), argv.data());
-    if (const auto* problem = std::get_if<Status>(&parsed)) {
-        FUZZ_CHECK(!problem->isOk() && !problem->message().empty());
+    if (!parsed) {
+        FUZZ_CHECK(!parsed.error().isOk() && !parsed.error().message().empty());
         return 0;
     }
-    const Options& options = std::get<Options>(parsed);
+    const Options& options = parsed.value();
     if (options.deviceWidth) FUZZ_CHECK(*options.deviceWidth > 0);
     if (options.deviceHeight) FUZZ_CHECK(*options.deviceHeight > 0);
     if (options.clock) FUZZ_CHECK(*options.clock >= 0);

@@ -18,13 +18,13 @@ using tessary::platform::Status;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const auto parsed = tessary::platform::parseScript(text, "fuzz.txt");
-    if (const auto* problem = std::get_if<Status>(&parsed)) {
-        FUZZ_CHECK(!problem->isOk());
-        FUZZ_CHECK(problem->message().rfind("fuzz.txt:", 0) == 0);
+    if (!parsed) {
+        FUZZ_CHECK(!parsed.error().isOk());
+        FUZZ_CHECK(parsed.error().message().rfind("fuzz.txt:", 0) == 0);
         return 0;
     }
     int lastLine = 0;
-    for (const ScriptCommand& c : std::get<std::vector<ScriptCommand>>(parsed)) {
+    for (const ScriptCommand& c : parsed.value()) {
         FUZZ_CHECK(c.line > lastLine);
         lastLine = c.line;
         FUZZ_CHECK(c.numbers.size() == c.args.size());
