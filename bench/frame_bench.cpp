@@ -128,6 +128,7 @@ class BusyScreen {
         fixture_.wait(kFrameMs);
     }
     SDL_Surface* draw() { return canvas_.render(); }
+    Runtime& runtime() { return fixture_.runtime; }
 
     std::string problems() const {
         std::string all;
@@ -181,8 +182,43 @@ void BM_FrameDrawOnly(benchmark::State& state) {
     runFrames(state, [](BusyScreen& screen) { benchmark::DoNotOptimize(screen.draw()); });
 }
 
+// The same frames in a window with the renderer the game asks for (OpenGL on llvmpipe under
+// Xvfb), presented without waiting for vsync, so that the time is the drawing's. Skipped where no
+// window can be opened (no DISPLAY).
+void BM_FrameUpdateAndDrawWindow(benchmark::State& state) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        state.SkipWithError((std::string("no window: ") + SDL_GetError()).c_str());
+        return;
+    }
+    {
+        BusyScreen screen;
+        sdl::SdlPtr<SDL_Window> window(SDL_CreateWindow("frame", SDL_WINDOWPOS_UNDEFINED,
+                                                        SDL_WINDOWPOS_UNDEFINED, 640, 1136,
+                                                        SDL_WINDOW_HIDDEN));
+        sdl::SdlPtr<SDL_Renderer> renderer(
+            window ? SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED) : nullptr);
+        if (!renderer || !screen.warmUp()) {
+            state.SkipWithError(renderer ? screen.problems().c_str() : SDL_GetError());
+        } else {
+            SDL_RendererInfo info{};
+            SDL_GetRendererInfo(renderer.get(), &info);
+            state.SetLabel(info.name);
+            sdl::Renderer drawing(renderer.get(), screen.runtime());
+            drawing.draw();
+            SDL_RenderPresent(renderer.get());
+            for (auto _ : state) {
+                screen.update();
+                drawing.draw();
+                SDL_RenderPresent(renderer.get());
+            }
+        }
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 }  // namespace
 
+BENCHMARK(BM_FrameUpdateAndDrawWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameUpdateAndDraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameUpdateOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameDrawOnly)->Unit(benchmark::kMillisecond);

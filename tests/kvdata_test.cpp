@@ -3,6 +3,9 @@
 // and saves that cannot be written.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <filesystem>
@@ -220,10 +223,13 @@ TEST_P(KvDataBothBackends, EveryKindOfValueIsReadBackEqualInTheNextRun) {
             data->set("key" + std::to_string(i), values[i]);
         ASSERT_TRUE(data->save().isOk());
     }
-    auto again = open(GetParam(), dir_.path());
-    for (std::size_t i = 0; i < values.size(); ++i)
-        EXPECT_EQ(again->get("key" + std::to_string(i)), values[i]) << "key" << i;
-    // The save leaves the store's own file and nothing else (no temporary file).
+    {
+        auto again = open(GetParam(), dir_.path());
+        for (std::size_t i = 0; i < values.size(); ++i)
+            EXPECT_EQ(again->get("key" + std::to_string(i)), values[i]) << "key" << i;
+    }
+    // Once closed, the store leaves its own file and nothing else: no temporary file, and the
+    // box's write-ahead log folded into the database.
     EXPECT_EQ(namesIn(dir_.path()), std::vector<std::string>{GetParam().file});
 }
 
@@ -254,28 +260,53 @@ TEST_P(KvDataBothBackends, OnlyTheFileReadsTrueAndFalseStringsAsBooleans) {
             << "'" << r.stored << "' in the next run";
 }
 
+// Holds the process's file size limit at the present size of `file` (and ignores the signal the
+// kernel sends past it) while it lives: writes that would grow the file fail, for every user,
+// root included.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(const fs::path& file) {
+        ::getrlimit(RLIMIT_FSIZE, &before_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = before_;
+        limit.rlim_cur = static_cast<rlim_t>(fs::file_size(file));
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit before_{};
+    void (*previous_)(int) = SIG_DFL;
+};
+
 // A save that cannot be written: it fails with a message, the previous save stays whole on disk,
 // and the values stay in memory, so that the next save that can be written keeps them all. The
-// box's obstacle is one the file system enforces for every user (root included): a directory
-// where SQLite must create its journal. The file back-end's temporary names are its own, so its
-// file system fails the write instead.
+// box's obstacle is one the kernel enforces for every user (root included): its write-ahead log
+// may not grow. The file back-end's temporary names are its own, so its file system fails the
+// write instead.
 TEST_P(KvDataBothBackends, ASaveThatCannotBeWrittenKeepsTheLastSaveAndTheNextSaveWritesAll) {
     const bool file = std::string(GetParam().name) == "file";
-    const fs::path obstacle = dir_ / (std::string(GetParam().file) + "-journal");
+    const fs::path log = dir_ / (std::string(GetParam().file) + "-wal");
     {
         auto data = open(GetParam(), dir_.path());
         data->set("coins", 5);
         data->set("sound", true);
         ASSERT_TRUE(data->save().isOk());
 
-        if (file)
-            files_.failWrites = true;
-        else
-            fs::create_directory(obstacle);
+        if (file) files_.failWrites = true;
         data->set("coins", 9);
         data->set("sound", false);
         data->set("newsTag", "n1");
-        const platform::Status failed = data->save();
+        const platform::Status failed = [&] {
+            std::optional<FileSizeLimit> full;
+            if (!file) full.emplace(log);
+            return data->save();
+        }();
         ASSERT_FALSE(failed.isOk());
         EXPECT_NE(failed.message().find(file ? "injected write failure" : "disk I/O error"),
                   std::string::npos)
@@ -285,7 +316,6 @@ TEST_P(KvDataBothBackends, ASaveThatCannotBeWrittenKeepsTheLastSaveAndTheNextSav
         EXPECT_EQ(data->get("coins"), Value(9)) << "the change stays in memory";
 
         files_.failWrites = false;
-        fs::remove(obstacle);
         {
             auto meanwhile = open(GetParam(), dir_.path());
             EXPECT_EQ(meanwhile->get("coins"), Value(5)) << "the last good save is whole";

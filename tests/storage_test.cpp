@@ -197,8 +197,9 @@ TEST_F(SqliteBoxTest, MovingAsideSkipsADanglingLink) {
     EXPECT_EQ(readFile(dir_ / "userSettings.sqlite.damaged.2"), "not a database");
 }
 
-// A good database that another connection holds locked cannot be read now; it is not the file's
-// fault, so the file stays where it is and the run keeps its values in memory.
+// A good database that another connection holds locked for writing: it is not the file's fault,
+// so the file stays where it is. The box still reads it (readers go beside a writer in the
+// write-ahead log), and its saves fail while the lock lasts, the values kept in memory.
 TEST_F(SqliteBoxTest, ALockedDatabaseIsNeverMovedAside) {
     {
         auto box = open();
@@ -212,7 +213,7 @@ TEST_F(SqliteBoxTest, ALockedDatabaseIsNeverMovedAside) {
         ASSERT_TRUE(other.exec("BEGIN EXCLUSIVE"));
         auto box = open();
         EXPECT_FALSE(fs::exists(dir_ / "userSettings.sqlite.damaged"));
-        EXPECT_NE(newTrace().find("in memory"), std::string::npos);
+        EXPECT_EQ(box->get("coins"), Value(42));
         box->set("coins", 1);
         EXPECT_EQ(box->get("coins"), Value(1));
         EXPECT_FALSE(box->save().isOk());

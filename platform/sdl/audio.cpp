@@ -1,11 +1,12 @@
 #include "platform/sdl/audio.h"
 
-#include <SDL.h>
 #include <SDL_mixer.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,26 +14,156 @@
 
 namespace tessary::platform::sdl {
 
-AudioDevice::AudioDevice(Trace& trace, bool open) {
+namespace {
+
+constexpr int kFrequency = 44100;
+constexpr int kChannels = 2;
+constexpr int kBufferFrames = 1024;
+constexpr int kMixChannels = 16;
+// How long after a sound's last sample has been mixed the device keeps running: the mixed
+// buffers still have to leave it. Two buffers of 1024 frames take 46 ms.
+constexpr std::uint64_t kTailMs = 60;
+// When the sounds outlast their expected end (a busy machine), how soon to look again.
+constexpr std::uint64_t kRecheckMs = 20;
+// SDL numbers the devices it opens from 2 (1 is the legacy device).
+constexpr SDL_AudioDeviceID kFirstDeviceId = 2;
+constexpr SDL_AudioDeviceID kLastDeviceId = 64;
+
+}  // namespace
+
+AudioDevice::AudioDevice(Trace& trace, bool open, std::function<void()> wake)
+    : trace_(trace), wake_(std::move(wake)) {
     if (!open) return;
+    state_ = State::Opening;
+    opener_ = SDL_CreateThread(&AudioDevice::openDevice, "audio-open", this);
+    if (opener_ == nullptr) openDevice(this);  // no thread to be had: open here, and wait
+}
+
+int AudioDevice::openDevice(void* self) {
+    auto& device = *static_cast<AudioDevice*>(self);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        trace.log(std::string("no audio: ") + SDL_GetError());
-        return;
-    }
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        trace.log(std::string("no audio device, the game stays silent: ") + Mix_GetError());
+        device.openError_ = std::string("no audio: ") + SDL_GetError();
+    } else if (Mix_OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, kChannels, kBufferFrames) != 0) {
+        device.openError_ =
+            std::string("no audio device, the game stays silent: ") + Mix_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return;
+    } else {
+        Mix_AllocateChannels(kMixChannels);
+        device.openSucceeded_ = true;
     }
-    Mix_AllocateChannels(16);
-    open_ = true;
+    device.openerDone_.store(true, std::memory_order_release);
+    if (device.wake_) device.wake_();
+    return 0;
+}
+
+void AudioDevice::joinOpener() {
+    if (opener_ == nullptr) return;
+    SDL_WaitThread(opener_, nullptr);
+    opener_ = nullptr;
 }
 
 AudioDevice::~AudioDevice() {
-    if (!open_) return;
+    joinOpener();
+    if (state_ == State::Opening && openSucceeded_) state_ = State::Ready;
+    if (state_ != State::Ready) return;
+    if (leaveOpen_ && device_ != 0) {
+        Mix_HaltChannel(-1);
+        hold();
+        return;
+    }
+    release();
     Mix_HaltChannel(-1);
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void AudioDevice::finishOpening() {
+    joinOpener();
+    if (!openSucceeded_) {
+        state_ = State::Failed;
+        trace_.log(openError_);
+    } else {
+        state_ = State::Ready;
+        // SDL_mixer does not tell which device it opened. It is the one device of this process
+        // that plays; without exactly one, the device is never held and simply keeps running.
+        for (SDL_AudioDeviceID id = kFirstDeviceId; id <= kLastDeviceId; ++id) {
+            if (SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_PLAYING) continue;
+            if (device_ != 0) {
+                device_ = 0;
+                break;
+            }
+            device_ = id;
+        }
+        SDL_ClearError();
+        if (device_ == 0) trace_.log("the audio device cannot be told apart; it is never held");
+    }
+    // A copy: a listener may remove itself.
+    const auto listeners = listeners_;
+    for (const auto& [id, listener] : listeners)
+        listener();
+}
+
+void AudioDevice::poll() {
+    if (state_ == State::Opening && openerDone_.load(std::memory_order_acquire)) finishOpening();
+    if (state_ != State::Ready || held_) return;
+    const std::uint64_t now = SDL_GetTicks64();
+    if (now < busyUntilMs_) return;
+    if (Mix_Playing(-1) != 0) {
+        busyUntilMs_ = now + kRecheckMs;
+        return;
+    }
+    hold();
+}
+
+std::optional<int> AudioDevice::msUntilPoll() const {
+    if (state_ != State::Ready || held_) return std::nullopt;
+    const std::uint64_t now = SDL_GetTicks64();
+    return now >= busyUntilMs_ ? 0 : static_cast<int>(busyUntilMs_ - now);
+}
+
+void AudioDevice::waitUntilOpened() {
+    joinOpener();
+    poll();
+}
+
+void AudioDevice::hold() {
+    if (held_ || device_ == 0) return;
+    // The mixing thread takes this lock around every buffer it mixes: while it is held here the
+    // thread waits on it, asleep, instead of mixing silence.
+    SDL_LockAudioDevice(device_);
+    held_ = true;
+}
+
+void AudioDevice::release() {
+    if (!held_) return;
+    held_ = false;
+    SDL_UnlockAudioDevice(device_);
+}
+
+void AudioDevice::play(Mix_Chunk& chunk) {
+    if (state_ != State::Ready) return;
+    // Released before the channel starts: the thread's next buffer begins with the first sample.
+    release();
+    if (Mix_PlayChannel(-1, &chunk, 0) < 0) return;
+    int frequency = kFrequency, channels = kChannels;
+    Uint16 format = MIX_DEFAULT_FORMAT;
+    Mix_QuerySpec(&frequency, &format, &channels);
+    const double bytesPerMs = frequency * channels * (SDL_AUDIO_BITSIZE(format) / 8) / 1000.0;
+    const auto lengthMs = static_cast<std::uint64_t>(std::ceil(chunk.alen / bytesPerMs));
+    busyUntilMs_ = std::max(busyUntilMs_, SDL_GetTicks64() + lengthMs + kTailMs);
+}
+
+void AudioDevice::haltAll() {
+    if (state_ == State::Ready) Mix_HaltChannel(-1);
+}
+
+int AudioDevice::onReady(std::function<void()> listener) {
+    listeners_.emplace_back(nextListener_, std::move(listener));
+    return nextListener_++;
+}
+
+void AudioDevice::removeListener(int id) {
+    std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
 }
 
 namespace {
@@ -41,15 +172,26 @@ struct ChunkFreer {
     void operator()(Mix_Chunk* c) const { Mix_FreeChunk(c); }
 };
 
+std::vector<Uint8> readWhole(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 // Both facilities keep whole sounds in memory; they differ in how volume applies: one master
-// volume over every channel, or a volume on the sounds themselves.
+// volume over every channel, or a volume on the sounds themselves. Sounds are read when loaded
+// and made into the device's format once the device is ready.
 class Sounds final : public AudioMixer, public EventSounds {
   public:
     enum class Volume { Master, PerSound };
     Sounds(AudioDevice& device, Trace& trace, Volume volume)
-        : device_(device), trace_(trace), volumeMode_(volume) {}
+        : device_(device),
+          trace_(trace),
+          volumeMode_(volume),
+          listener_(device.onReady([this] { deviceReady(); })) {}
     ~Sounds() override {
-        if (device_.isOpen()) Mix_HaltChannel(-1);
+        device_.removeListener(listener_);
+        // No channel may go on playing a chunk freed below.
+        device_.haltAll();
     }
 
     SoundHandle loadSound(const std::string& file) override { return load(file); }
@@ -57,52 +199,91 @@ class Sounds final : public AudioMixer, public EventSounds {
 
     void play(SoundHandle handle) override {
         if (handle <= 0 || handle > static_cast<int>(sounds_.size())) return;
-        const Entry& entry = sounds_[static_cast<std::size_t>(handle) - 1];
+        Entry& entry = sounds_[static_cast<std::size_t>(handle) - 1];
         trace_.write("sound", {{"name", entry.name}});
-        if (entry.chunk) Mix_PlayChannel(-1, entry.chunk.get(), 0);
+        if (entry.chunk)
+            device_.play(*entry.chunk);
+        else if (device_.state() == AudioDevice::State::Opening)
+            waiting_.push_back(handle);
     }
 
     void setMasterVolume(double volume) override { setVolume(volume); }
 
     void setVolume(double volume) override {
         volume_ = std::clamp(volume, 0.0, 1.0);
-        if (!device_.isOpen()) return;
-        const int level = static_cast<int>(std::lround(volume_ * MIX_MAX_VOLUME));
-        if (volumeMode_ == Volume::Master) {
-            Mix_MasterVolume(level);
-        } else {
-            for (Entry& e : sounds_)
-                if (e.chunk) Mix_VolumeChunk(e.chunk.get(), level);
-        }
+        applyVolume();
     }
 
   private:
     struct Entry {
         std::string name;
+        std::string file;
+        std::vector<Uint8> bytes;  // the file, until the device is ready
         std::unique_ptr<Mix_Chunk, ChunkFreer> chunk;
     };
 
-    SoundHandle load(const std::string& file) {
-        Entry entry{std::filesystem::path(file).stem().string(), nullptr};
-        if (device_.isOpen()) {
-            entry.chunk.reset(Mix_LoadWAV(file.c_str()));
-            if (!entry.chunk) {
-                trace_.log(file + ": cannot be loaded: " + Mix_GetError());
-                return 0;
-            }
-            if (volumeMode_ == Volume::PerSound)
-                Mix_VolumeChunk(entry.chunk.get(),
-                                static_cast<int>(std::lround(volume_ * MIX_MAX_VOLUME)));
+    int level() const { return static_cast<int>(std::lround(volume_ * MIX_MAX_VOLUME)); }
+
+    void applyVolume() {
+        if (!device_.isOpen()) return;
+        if (volumeMode_ == Volume::Master) {
+            Mix_MasterVolume(level());
         } else {
-            // No device to convert for: check the file is a readable WAV all the same.
-            SDL_AudioSpec spec{};
-            Uint8* buffer = nullptr;
-            Uint32 length = 0;
-            if (SDL_LoadWAV(file.c_str(), &spec, &buffer, &length) == nullptr) {
-                trace_.log(file + ": cannot be loaded: " + SDL_GetError());
-                return 0;
+            for (Entry& e : sounds_)
+                if (e.chunk) Mix_VolumeChunk(e.chunk.get(), level());
+        }
+    }
+
+    // Makes the chunk in the device's format; false (and logged) when SDL_mixer cannot.
+    bool makeChunk(Entry& entry) {
+        SDL_RWops* rw =
+            SDL_RWFromConstMem(entry.bytes.data(), static_cast<int>(entry.bytes.size()));
+        entry.chunk.reset(rw != nullptr ? Mix_LoadWAV_RW(rw, 1) : nullptr);
+        entry.bytes = {};
+        if (!entry.chunk) {
+            trace_.log(entry.file + ": cannot be loaded: " + Mix_GetError());
+            return false;
+        }
+        if (volumeMode_ == Volume::PerSound) Mix_VolumeChunk(entry.chunk.get(), level());
+        return true;
+    }
+
+    void deviceReady() {
+        if (device_.isOpen()) {
+            for (Entry& e : sounds_)
+                if (!e.chunk && !e.bytes.empty()) makeChunk(e);
+            applyVolume();
+            for (SoundHandle handle : waiting_) {
+                Entry& entry = sounds_[static_cast<std::size_t>(handle) - 1];
+                if (entry.chunk) device_.play(*entry.chunk);
             }
-            SDL_FreeWAV(buffer);
+        } else {
+            for (Entry& e : sounds_)
+                e.bytes = {};
+        }
+        waiting_.clear();
+    }
+
+    SoundHandle load(const std::string& file) {
+        Entry entry{std::filesystem::path(file).stem().string(), file, readWhole(file), nullptr};
+        // Checked now, with or without a device, so that a bad file is reported at load.
+        SDL_AudioSpec spec{};
+        Uint8* buffer = nullptr;
+        Uint32 length = 0;
+        SDL_RWops* rw =
+            SDL_RWFromConstMem(entry.bytes.data(), static_cast<int>(entry.bytes.size()));
+        if (entry.bytes.empty() || rw == nullptr ||
+            SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length) == nullptr) {
+            trace_.log(file + ": cannot be loaded: " +
+                       (entry.bytes.empty() ? std::string("no such file or empty")
+                                            : std::string(SDL_GetError())));
+            return 0;
+        }
+        SDL_FreeWAV(buffer);
+        if (device_.isOpen()) {
+            if (!makeChunk(entry)) return 0;
+        } else if (!device_.willPlay()) {
+            entry.bytes = {};
         }
         sounds_.push_back(std::move(entry));
         return static_cast<SoundHandle>(sounds_.size());
@@ -113,6 +294,8 @@ class Sounds final : public AudioMixer, public EventSounds {
     Volume volumeMode_;
     double volume_ = 1;
     std::vector<Entry> sounds_;
+    std::vector<SoundHandle> waiting_;  // played before the device was ready
+    int listener_;
 };
 
 }  // namespace

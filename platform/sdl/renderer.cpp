@@ -5,17 +5,16 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/text.h"
 
 namespace tessary::platform::sdl {
 
-Renderer::Renderer(SDL_Renderer* target, Runtime& runtime) : target_(target), runtime_(runtime) {}
-
-Renderer::~Renderer() = default;
-
 namespace {
+
+constexpr Uint32 kImageFormat = SDL_PIXELFORMAT_RGBA32;
 
 std::string withSuffix(const std::string& file, const char* suffix) {
     const auto dot = file.rfind('.');
@@ -25,43 +24,275 @@ std::string withSuffix(const std::string& file, const char* suffix) {
     return file.substr(0, dot) + suffix + file.substr(dot);
 }
 
+std::string textureKey(const Runtime& runtime, const std::string& file) {
+    return file + "|" + runtime.content().imageSuffix();
+}
+
+// The colour and opacity fingerprint of a 32-bit image whose pixels all have one colour; nothing
+// for any other image, which is usually told at its first pixels.
+std::optional<DecodedImage::Flat> flatColour(SDL_Surface& surface) {
+    const SDL_PixelFormat& format = *surface.format;
+    if (format.BytesPerPixel != 4 || format.Amask == 0 || surface.w <= 0 || surface.h <= 0)
+        return std::nullopt;
+    if (SDL_MUSTLOCK(&surface) && SDL_LockSurface(&surface) != 0) return std::nullopt;
+    const auto* rows = static_cast<const Uint8*>(surface.pixels);
+    const Uint32 colourMask = ~format.Amask;
+    Uint32 colour = 0;
+    std::memcpy(&colour, rows, sizeof colour);
+    colour &= colourMask;
+    // Two independent 64-bit hashes of every opacity, in order: FNV-1a and a polynomial one.
+    std::uint64_t fnv = 0xcbf29ce484222325ULL, poly = 0;
+    bool flat = true;
+    for (int y = 0; y < surface.h && flat; ++y) {
+        const Uint8* row = rows + static_cast<std::ptrdiff_t>(y) * surface.pitch;
+        for (int x = 0; x < surface.w; ++x) {
+            Uint32 pixel = 0;
+            std::memcpy(&pixel, row + x * 4, sizeof pixel);
+            if ((pixel & colourMask) != colour) {
+                flat = false;
+                break;
+            }
+            const std::uint64_t alpha = (pixel & format.Amask) >> format.Ashift;
+            fnv = (fnv ^ alpha) * 0x100000001b3ULL;
+            poly = poly * 0x9e3779b97f4a7c15ULL + alpha + 1;
+        }
+    }
+    if (SDL_MUSTLOCK(&surface)) SDL_UnlockSurface(&surface);
+    if (!flat) return std::nullopt;
+    DecodedImage::Flat result;
+    Uint8 a = 0;
+    SDL_GetRGBA(colour, &format, &result.r, &result.g, &result.b, &a);
+    result.alphaHash[0] = fnv;
+    result.alphaHash[1] = poly;
+    result.width = surface.w;
+    result.height = surface.h;
+    return result;
+}
+
+// Whether every pixel of a 32-bit image is fully opaque; told at the first one that is not.
+bool opaque(SDL_Surface& surface) {
+    const SDL_PixelFormat& format = *surface.format;
+    if (format.BytesPerPixel != 4) return false;
+    if (format.Amask == 0) return true;
+    if (SDL_MUSTLOCK(&surface) && SDL_LockSurface(&surface) != 0) return false;
+    bool all = true;
+    for (int y = 0; y < surface.h && all; ++y) {
+        const auto* row = static_cast<const Uint8*>(surface.pixels) +
+                          static_cast<std::ptrdiff_t>(y) * surface.pitch;
+        for (int x = 0; x < surface.w && all; ++x) {
+            Uint32 pixel = 0;
+            std::memcpy(&pixel, row + x * 4, sizeof pixel);
+            all = (pixel & format.Amask) == format.Amask;
+        }
+    }
+    if (SDL_MUSTLOCK(&surface)) SDL_UnlockSurface(&surface);
+    return all;
+}
+
+bool isWhite(const DecodedImage::Flat& flat) {
+    return flat.r == 255 && flat.g == 255 && flat.b == 255;
+}
+
+bool axisAligned(const Affine& m) {
+    return m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0;
+}
+
+SDL_FRect pixelRect(const Affine& toPixels, const Bounds& dest) {
+    const Point topLeft = toPixels.apply({dest.xMin, dest.yMin});
+    const Point bottomRight = toPixels.apply({dest.xMax, dest.yMax});
+    return {static_cast<float>(topLeft.x), static_cast<float>(topLeft.y),
+            static_cast<float>(bottomRight.x - topLeft.x),
+            static_cast<float>(bottomRight.y - topLeft.y)};
+}
+
+void collectImages(const DisplayObject& node, std::vector<std::string>& files) {
+    switch (node.kind()) {
+        case NodeKind::Group:
+            for (const auto& child : static_cast<const Group&>(node).children())
+                collectImages(*child, files);
+            break;
+        case NodeKind::Image:
+            files.push_back(static_cast<const Image&>(node).file);
+            break;
+        case NodeKind::Text: {
+            const auto& text = static_cast<const Text&>(node);
+            if (!text.atlas().empty()) files.push_back(text.atlas());
+            break;
+        }
+        case NodeKind::Rect:
+            break;
+    }
+}
+
 }  // namespace
 
-const Renderer::Texture* Renderer::texture(const std::string& file) {
-    const std::string suffix = runtime_.content().imageSuffix();
-    const std::string key = file + "|" + suffix;
-    if (auto it = textures_.find(key); it != textures_.end()) return &it->second;
-    if (missing_.count(key)) return nullptr;
+std::vector<std::string> imageCandidates(const Runtime& runtime, const std::string& file) {
+    const std::string suffix = runtime.content().imageSuffix();
+    std::vector<std::string> names;
+    if (suffix == "@4x") names.push_back(withSuffix(file, "@4x"));
+    if (suffix == "@4x" || suffix == "@2x") names.push_back(withSuffix(file, "@2x"));
+    names.push_back(file);
+    for (std::string& name : names)
+        if (!std::filesystem::path(name).is_absolute()) name = runtime.assetPath(name);
+    return names;
+}
 
-    std::vector<std::string> candidates;
-    if (suffix == "@4x") candidates.push_back(withSuffix(file, "@4x"));
-    if (suffix == "@4x" || suffix == "@2x") candidates.push_back(withSuffix(file, "@2x"));
-    candidates.push_back(file);
-    for (const std::string& candidate : candidates) {
-        const std::string path = std::filesystem::path(candidate).is_absolute()
-                                     ? candidate
-                                     : runtime_.assetPath(candidate);
+DecodedImage decodeImage(const std::vector<std::string>& candidates) {
+    DecodedImage decoded;
+    for (const std::string& path : candidates) {
         std::error_code ec;
         if (!std::filesystem::exists(path, ec)) continue;
         SdlPtr<SDL_Surface> surface(IMG_Load(path.c_str()));
         if (!surface) {
-            runtime_.trace().log(path + ": cannot be loaded: " + IMG_GetError());
+            decoded.problems.push_back(path + ": cannot be loaded: " + IMG_GetError());
             continue;
         }
-        SdlPtr<SDL_Texture> tex(SDL_CreateTextureFromSurface(target_, surface.get()));
-        if (!tex) {
-            runtime_.trace().log(path + ": cannot be made a texture: " + SDL_GetError());
-            continue;
+        // One format for every texture, the software canvas's own: its blits then need no
+        // conversion, and an opaque image is a plain copy.
+        if (surface->format->format != kImageFormat) {
+            SdlPtr<SDL_Surface> converted(SDL_ConvertSurfaceFormat(surface.get(), kImageFormat, 0));
+            if (converted) surface = std::move(converted);
         }
-        SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(tex.get(), SDL_ScaleModeLinear);
-        auto& slot = textures_[key];
-        slot = {std::move(tex), surface->w, surface->h};
-        return &slot;
+        decoded.flat = flatColour(*surface);
+        decoded.opaque = opaque(*surface);
+        decoded.surface = std::move(surface);
+        break;
+    }
+    return decoded;
+}
+
+std::vector<std::string> imagesIn(const DisplayObject& root) {
+    std::vector<std::string> files;
+    collectImages(root, files);
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    return files;
+}
+
+ImageDecoder::ImageDecoder() {
+    // The decoders load on first use; loaded here, once, they are never loaded by two threads.
+    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    const unsigned threads = std::min(4u, cores - 1);
+    for (unsigned i = 0; i < threads; ++i)
+        workers_.emplace_back([this] { workUntilStopped(); });
+}
+
+ImageDecoder::~ImageDecoder() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& worker : workers_)
+        worker.join();
+}
+
+void ImageDecoder::request(const Runtime& runtime, const std::string& file) {
+    const std::string key = textureKey(runtime, file);
+    if (results_.count(key) != 0) return;
+    Job job{imageCandidates(runtime, file), {}};
+    results_.emplace(key, job.result.get_future());
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+}
+
+std::optional<DecodedImage> ImageDecoder::take(const std::string& key) {
+    auto it = results_.find(key);
+    if (it == results_.end()) return std::nullopt;
+    DecodedImage decoded = it->second.get();
+    results_.erase(it);
+    return decoded;
+}
+
+void ImageDecoder::work() {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            job = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        job.result.set_value(decodeImage(job.candidates));
+    }
+}
+
+void ImageDecoder::workUntilStopped() {
+    work();
+    // What SDL keeps for this thread (its error message, set by a file that cannot be read).
+    SDL_TLSCleanup();
+}
+
+Renderer::Renderer(SDL_Renderer* target, Runtime& runtime, ImageDecoder* decoder)
+    : target_(target), runtime_(runtime), decoder_(decoder) {
+    SDL_RendererInfo info{};
+    software_ = SDL_GetRendererInfo(target_, &info) == 0 && info.name != nullptr &&
+                std::string_view(info.name) == "software";
+}
+
+Renderer::~Renderer() = default;
+
+const Renderer::Texture* Renderer::texture(const std::string& file) {
+    const std::string key = textureKey(runtime_, file);
+    if (auto it = textures_.find(key); it != textures_.end()) return &it->second;
+    if (missing_.count(key)) return nullptr;
+
+    std::optional<DecodedImage> decoded;
+    if (decoder_ != nullptr) decoded = decoder_->take(key);
+    if (!decoded) decoded = decodeImage(imageCandidates(runtime_, file));
+    for (const std::string& problem : decoded->problems)
+        runtime_.trace().log(problem);
+    if (decoded->surface) {
+        SDL_Surface& surface = *decoded->surface;
+        SdlPtr<SDL_Texture> tex(SDL_CreateTextureFromSurface(target_, &surface));
+        if (tex) {
+            SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(tex.get(), SDL_ScaleModeLinear);
+            Texture& made = textures_[key];
+            made.texture = tex.get();
+            made.owned = std::move(tex);
+            made.width = surface.w;
+            made.height = surface.h;
+            made.flat = decoded->flat;
+            made.opaque = decoded->opaque;
+            if (made.flat && !software_) shareFlat(made);
+            return &made;
+        }
+        runtime_.trace().log(file + ": cannot be made a texture: " + SDL_GetError());
     }
     missing_.insert(key);
     runtime_.trace().log(file + ": image missing, drawn as nothing");
     return nullptr;
+}
+
+std::size_t Renderer::texturesHeld() const {
+    return static_cast<std::size_t>(
+        std::count_if(textures_.begin(), textures_.end(),
+                      [](const auto& t) { return t.second.owned != nullptr; }));
+}
+
+void Renderer::shareFlat(Texture& made) {
+    const DecodedImage::Flat& flat = *made.flat;
+    const auto share = [](Texture& tinted, const Texture& white) {
+        tinted.owned.reset();
+        tinted.texture = white.texture;
+        tinted.colour = {tinted.flat->r, tinted.flat->g, tinted.flat->b, 255};
+    };
+    for (auto& [key, other] : textures_) {
+        if (&other == &made || !other.owned || !other.flat || !other.flat->sameAlpha(flat))
+            continue;
+        if (isWhite(flat) && !isWhite(*other.flat)) {
+            share(other, made);  // the coloured one came first: it gives up its own texture
+        } else if (!isWhite(flat) && isWhite(*other.flat)) {
+            share(made, other);
+            return;
+        }
+    }
 }
 
 void Renderer::draw() {
@@ -122,18 +353,52 @@ void Renderer::drawNode(const DisplayObject& node, const Affine& parentToPixels,
             if (text.quads().empty()) return;
             const Texture* tex = texture(text.atlas());
             if (tex == nullptr) return;
-            for (const GlyphQuad& q : text.quads())
-                drawQuad(toPixels, q.dest, tex, q.source, node.tint, alpha);
+            drawGlyphs(toPixels, text.quads(), *tex, node.tint, alpha);
             break;
         }
     }
 }
 
-void Renderer::drawQuad(const Affine& toPixels, const Bounds& dest, const Texture* tex,
-                        const Bounds& source, Color tint, double alpha) {
-    const auto colour = SDL_Color{
+SDL_Color Renderer::colourOf(const Texture* tex, Color tint, double alpha) const {
+    SDL_Color colour{
         tint.r, tint.g, tint.b,
         static_cast<Uint8>(std::lround(std::clamp(tint.a / 255.0 * alpha, 0.0, 1.0) * 255))};
+    if (tex == nullptr || (tex->colour.r == 255 && tex->colour.g == 255 && tex->colour.b == 255))
+        return colour;
+    // A shared atlas stands for one whose every pixel had this colour: OpenGL would have
+    // multiplied that colour by the tint and rounded (never a half: 255 is odd).
+    const auto times = [](Uint8 a, Uint8 b) { return static_cast<Uint8>((a * b + 127) / 255); };
+    colour.r = times(colour.r, tex->colour.r);
+    colour.g = times(colour.g, tex->colour.g);
+    colour.b = times(colour.b, tex->colour.b);
+    return colour;
+}
+
+void Renderer::drawQuad(const Affine& toPixels, const Bounds& dest, const Texture* tex,
+                        const Bounds& source, Color tint, double alpha) {
+    const SDL_Color colour = colourOf(tex, tint, alpha);
+    SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
+    if (axisAligned(toPixels)) {
+        // Neither turned nor mirrored: a rectangle copy, which the software renderer blits many
+        // times faster than it fills triangles.
+        const SDL_FRect to = pixelRect(toPixels, dest);
+        if (tex == nullptr) {
+            SDL_SetRenderDrawColor(target_, colour.r, colour.g, colour.b, colour.a);
+            SDL_RenderFillRectF(target_, &to);
+            return;
+        }
+        const SDL_Rect from{static_cast<int>(std::lround(source.xMin)),
+                            static_cast<int>(std::lround(source.yMin)),
+                            static_cast<int>(std::lround(source.xMax - source.xMin)),
+                            static_cast<int>(std::lround(source.yMax - source.yMin))};
+        SDL_SetTextureColorMod(tex->texture, colour.r, colour.g, colour.b);
+        SDL_SetTextureAlphaMod(tex->texture, colour.a);
+        // Blending an opaque pixel at full opacity gives that pixel: copied, it costs far less.
+        SDL_SetTextureBlendMode(tex->texture, tex->opaque && colour.a == 255 ? SDL_BLENDMODE_NONE
+                                                                             : SDL_BLENDMODE_BLEND);
+        SDL_RenderCopyF(target_, tex->texture, &from, &to);
+        return;
+    }
     const std::array<Point, 4> corners{{{dest.xMin, dest.yMin},
                                         {dest.xMax, dest.yMin},
                                         {dest.xMax, dest.yMax},
@@ -154,9 +419,63 @@ void Renderer::drawQuad(const Affine& toPixels, const Bounds& dest, const Textur
         vertices[i].tex_coord = {uv[i * 2], uv[i * 2 + 1]};
     }
     static constexpr std::array<int, 6> kIndices{0, 1, 2, 0, 2, 3};
-    SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
-    SDL_RenderGeometry(target_, tex != nullptr ? tex->texture.get() : nullptr, vertices.data(), 4,
+    if (tex != nullptr) {
+        // The copy path may have left a tint or a blend mode on the texture; geometry carries
+        // its own colour and blends.
+        SDL_SetTextureColorMod(tex->texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(tex->texture, 255);
+        SDL_SetTextureBlendMode(tex->texture, SDL_BLENDMODE_BLEND);
+    }
+    SDL_RenderGeometry(target_, tex != nullptr ? tex->texture : nullptr, vertices.data(), 4,
                        kIndices.data(), 6);
+}
+
+void Renderer::drawGlyphs(const Affine& toPixels, const std::vector<GlyphQuad>& quads,
+                          const Texture& tex, Color tint, double alpha) {
+    const SDL_Color colour = colourOf(&tex, tint, alpha);
+    SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
+    if (software_ && axisAligned(toPixels)) {
+        // Blitted one by one: the software renderer copies rectangles far faster than it fills
+        // the triangles of even one batched call.
+        SDL_SetTextureColorMod(tex.texture, colour.r, colour.g, colour.b);
+        SDL_SetTextureAlphaMod(tex.texture, colour.a);
+        for (const GlyphQuad& q : quads) {
+            const SDL_Rect from{static_cast<int>(std::lround(q.source.xMin)),
+                                static_cast<int>(std::lround(q.source.yMin)),
+                                static_cast<int>(std::lround(q.source.xMax - q.source.xMin)),
+                                static_cast<int>(std::lround(q.source.yMax - q.source.yMin))};
+            const SDL_FRect to = pixelRect(toPixels, q.dest);
+            SDL_RenderCopyF(target_, tex.texture, &from, &to);
+        }
+        return;
+    }
+    // Every glyph of the text in one call: one draw for the GPU, turned or not.
+    vertices_.clear();
+    indices_.clear();
+    const float w = static_cast<float>(tex.width), h = static_cast<float>(tex.height);
+    for (const GlyphQuad& q : quads) {
+        const int base = static_cast<int>(vertices_.size());
+        const std::array<Point, 4> corners{{{q.dest.xMin, q.dest.yMin},
+                                            {q.dest.xMax, q.dest.yMin},
+                                            {q.dest.xMax, q.dest.yMax},
+                                            {q.dest.xMin, q.dest.yMax}}};
+        const float u0 = static_cast<float>(q.source.xMin) / w,
+                    u1 = static_cast<float>(q.source.xMax) / w;
+        const float v0 = static_cast<float>(q.source.yMin) / h,
+                    v1 = static_cast<float>(q.source.yMax) / h;
+        const std::array<SDL_FPoint, 4> uv{{{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}}};
+        for (std::size_t i = 0; i < 4; ++i) {
+            const Point p = toPixels.apply(corners[i]);
+            vertices_.push_back(
+                {{static_cast<float>(p.x), static_cast<float>(p.y)}, colour, uv[i]});
+        }
+        for (int i : {0, 1, 2, 0, 2, 3})
+            indices_.push_back(base + i);
+    }
+    SDL_SetTextureColorMod(tex.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex.texture, 255);
+    SDL_RenderGeometry(target_, tex.texture, vertices_.data(), static_cast<int>(vertices_.size()),
+                       indices_.data(), static_cast<int>(indices_.size()));
 }
 
 SDL_Surface* SoftwareCanvas::render() {

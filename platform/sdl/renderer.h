@@ -1,9 +1,17 @@
 #pragma once
 
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <future>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <SDL.h>
 
@@ -20,36 +28,113 @@ struct SdlDeleter {
 template <typename T>
 using SdlPtr = std::unique_ptr<T, SdlDeleter>;
 
+// An image file read into memory, ready to become a texture.
+struct DecodedImage {
+    SdlPtr<SDL_Surface> surface;        // null when no file of the name could be read
+    std::vector<std::string> problems;  // for the trace, in the order they arose
+    // Set when every pixel has one colour and only the opacity varies (a font atlas): the colour,
+    // and a 128-bit fingerprint of the opacity of every pixel with the image's size.
+    struct Flat {
+        Uint8 r = 0, g = 0, b = 0;
+        std::uint64_t alphaHash[2] = {0, 0};
+        int width = 0, height = 0;
+        bool sameAlpha(const Flat& o) const {
+            return width == o.width && height == o.height && alphaHash[0] == o.alphaHash[0] &&
+                   alphaHash[1] == o.alphaHash[1];
+        }
+    };
+    std::optional<Flat> flat;
+    bool opaque = false;  // every pixel fully opaque
+};
+
+// The files an image name stands for at a content scale, best first ("@4x", "@2x", plain).
+std::vector<std::string> imageCandidates(const Runtime& runtime, const std::string& file);
+// Reads the first candidate that decodes.
+DecodedImage decodeImage(const std::vector<std::string>& candidates);
+// Every image and font atlas the tree under `root` draws, hidden ones included.
+std::vector<std::string> imagesIn(const DisplayObject& root);
+
+// Decodes image files on worker threads, ahead of the frame that first draws them: the first
+// screen's images while the window's renderer is being made, which takes as long again.
+class ImageDecoder {
+  public:
+    ImageDecoder();
+    ~ImageDecoder();
+    ImageDecoder(const ImageDecoder&) = delete;
+    ImageDecoder& operator=(const ImageDecoder&) = delete;
+
+    // Starts decoding `file` as `runtime` would draw it now, unless that is under way.
+    void request(const Runtime& runtime, const std::string& file);
+    // The decoded image for a texture key, waiting while it is decoded; nothing when it was
+    // never requested (or already taken).
+    std::optional<DecodedImage> take(const std::string& key);
+
+  private:
+    struct Job {
+        std::vector<std::string> candidates;
+        std::promise<DecodedImage> result;
+    };
+    void work();
+    void workUntilStopped();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> queue_;
+    bool stopping_ = false;
+    std::map<std::string, std::future<DecodedImage>> results_;
+    std::vector<std::thread> workers_;
+};
+
 // Draws the runtime's stage with an SDL renderer: the window's, or a software renderer on a
-// surface for headless screenshots, so that both show the same picture. Every object is drawn as
-// textured triangles through its full transform, so rotation and scale compose exactly.
+// surface for headless screenshots, so that both show the same picture. Quads that are neither
+// turned nor mirrored are copied as rectangles; turned ones are drawn as textured triangles
+// through their full transform, so rotation and scale compose exactly; a text's glyphs go in one
+// call. On OpenGL, a font atlas that is a white atlas in another flat colour (the same opacity in
+// every pixel) shares the white one's texture, tinted, which draws the same pixels. The software
+// renderer keeps every texture its own: its blitters for tinted and untinted copies round a level
+// apart, and its pictures must stay the same.
 class Renderer {
   public:
-    Renderer(SDL_Renderer* target, Runtime& runtime);
+    // `decoder`, when given, may hold images already decoded for this runtime.
+    Renderer(SDL_Renderer* target, Runtime& runtime, ImageDecoder* decoder = nullptr);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
     void draw();
+    // How many textures it holds of its own (a shared atlas holds none).
+    std::size_t texturesHeld() const;
 
   private:
     struct Texture {
-        SdlPtr<SDL_Texture> texture;
+        SdlPtr<SDL_Texture> owned;  // null when the texture is another image's
+        SDL_Texture* texture = nullptr;
         int width = 0;
         int height = 0;
+        Color colour{255, 255, 255, 255};  // multiplied into every tint it is drawn with
+        std::optional<DecodedImage::Flat> flat;
+        bool opaque = false;
     };
     // The texture for an image file at the current scale ("@2x"/"@4x" where present); null when
     // the file cannot be loaded, which is reported once.
     const Texture* texture(const std::string& file);
+    void shareFlat(Texture& made);
     void drawNode(const DisplayObject& node, const Affine& toPixels, double alpha,
                   const SDL_Rect* clip);
+    SDL_Color colourOf(const Texture* texture, Color tint, double alpha) const;
     void drawQuad(const Affine& toPixels, const Bounds& dest, const Texture* texture,
                   const Bounds& source, Color tint, double alpha);
+    void drawGlyphs(const Affine& toPixels, const std::vector<GlyphQuad>& quads,
+                    const Texture& texture, Color tint, double alpha);
 
     SDL_Renderer* target_;
     Runtime& runtime_;
+    ImageDecoder* decoder_;
+    bool software_ = false;
     std::map<std::string, Texture> textures_;
     std::set<std::string> missing_;
+    std::vector<SDL_Vertex> vertices_;  // reused by every text
+    std::vector<int> indices_;
 };
 
 // A software renderer on an RGBA surface at the device's pixel size: the same pixels on every
@@ -61,6 +146,8 @@ class SoftwareCanvas {
     SDL_Surface* render();
     // Renders and writes a PNG.
     Status savePng(const std::string& file);
+    // Null before the first render.
+    const Renderer* renderer() const { return renderer_.get(); }
 
   private:
     Runtime& runtime_;

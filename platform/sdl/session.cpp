@@ -25,7 +25,14 @@ constexpr int kExitSignalled = 128;
 struct SdlSession {
     bool ok = false;
     explicit SdlSession(Uint32 flags) { ok = SDL_Init(flags) == 0; }
-    ~SdlSession() { SDL_Quit(); }
+    ~SdlSession() {
+        // An audio device left open for the process's end (see AudioDevice::leaveOpenAtExit)
+        // would be closed, slowly, by SDL_Quit.
+        if (SDL_WasInit(SDL_INIT_AUDIO) != 0)
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        else
+            SDL_Quit();
+    }
 };
 
 int fatal(Runtime& runtime, const std::string& message, bool window) {
@@ -82,8 +89,18 @@ int runSession(const Options& options, const Game& game, const char* argv0, Loop
     VirtualClock virtualClock(options.clock.value_or(systemClock.nowSeconds()));
     Clock& clock = headlessRun ? static_cast<Clock&>(virtualClock) : systemClock;
 
+    // Wakes a loop asleep on its events: for network completions and the audio device.
+    const Uint32 wakeEvent = SDL_RegisterEvents(1);
+    const auto wake = [wakeEvent] {
+        SDL_Event e{};
+        e.type = wakeEvent;
+        SDL_PushEvent(&e);
+    };
+
+    // In a window nothing on the way to the first frame waits for the audio device, which opens
+    // on a thread of its own; once the game has started, its first screen's images are decoded
+    // on worker threads while the window's renderer is made, which takes as long.
     SdlPtr<SDL_Window> window;
-    SdlPtr<SDL_Renderer> windowRenderer;
     if (!headlessRun) {
         window.reset(SDL_CreateWindow("Tessary", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                       device.pixelWidth, device.pixelHeight,
@@ -93,15 +110,7 @@ int runSession(const Options& options, const Game& game, const char* argv0, Loop
                       << "); try --headless\n";
             return kExitFatal;
         }
-        windowRenderer.reset(SDL_CreateRenderer(
-            window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
-        if (!windowRenderer)
-            windowRenderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
-        if (!windowRenderer) {
-            std::cerr << "tessary: cannot draw in the window: " << SDL_GetError() << '\n';
-            return kExitFatal;
-        }
-        SDL_GetRendererOutputSize(windowRenderer.get(), &device.pixelWidth, &device.pixelHeight);
+        SDL_GetWindowSizeInPixels(window.get(), &device.pixelWidth, &device.pixelHeight);
     }
 
     // The audio device outlives the runtime, whose sound back-ends play on it to the end.
@@ -113,18 +122,13 @@ int runSession(const Options& options, const Game& game, const char* argv0, Loop
     }
     if (headlessRun) runtime.setTimeHook([&](double ms) { virtualClock.advanceTo(ms); });
 
-    audio.emplace(runtime.trace(), !headlessRun);
+    audio.emplace(runtime.trace(), !headlessRun, wake);
     Backend backend;
     backend.mixer = makeMixer(*audio, runtime.trace());
     backend.eventSounds = makeEventSounds(*audio, runtime.trace());
     backend.system =
         makeDesktopSystem(runtime.trace(), !headlessRun, [&] { runtime.requestExit(); });
-    const Uint32 wakeEvent = SDL_RegisterEvents(1);
-    backend.http = makeCurlHttpClient(runtime.trace(), [wakeEvent] {
-        SDL_Event e{};
-        e.type = wakeEvent;
-        SDL_PushEvent(&e);
-    });
+    backend.http = makeCurlHttpClient(runtime.trace(), wake);
     backend.files = std::make_unique<RealFileSystem>();
     runtime.attach(std::move(backend));
 
@@ -143,6 +147,26 @@ int runSession(const Options& options, const Game& game, const char* argv0, Loop
     runtime.settle();
     runtime.deliverAppEvent(AppEvent::Start);
 
+    // Declared after the runtime and before the renderer: no decode outlives either.
+    std::optional<ImageDecoder> decoder;
+    SdlPtr<SDL_Renderer> windowRenderer;
+    if (!headlessRun) {
+        decoder.emplace();
+        for (const std::string& file : imagesIn(runtime.stage()))
+            decoder->request(runtime, file);
+        windowRenderer.reset(SDL_CreateRenderer(
+            window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+        if (!windowRenderer)
+            windowRenderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
+        if (!windowRenderer)
+            return fatal(runtime, std::string("cannot draw in the window: ") + SDL_GetError(),
+                         true);
+        int pixelWidth = 0, pixelHeight = 0;
+        SDL_GetRendererOutputSize(windowRenderer.get(), &pixelWidth, &pixelHeight);
+        if (pixelWidth != device.pixelWidth || pixelHeight != device.pixelHeight)
+            runtime.setScreenSize(pixelWidth, pixelHeight);
+    }
+
     int status = 0;
     const auto runScript = [&](headless::Driver& driver) {
         if (!headless::runScript(script, runtime, driver, scriptName)) status = kExitBadUsage;
@@ -155,16 +179,22 @@ int runSession(const Options& options, const Game& game, const char* argv0, Loop
         if (const int signal = headless::stopSignal(); signal != 0 && status == 0)
             status = kExitSignalled + signal;
     } else {
-        WindowLoop driver(runtime, window.get(), windowRenderer.get());
+        WindowLoop driver(runtime, window.get(), windowRenderer.get(), &*decoder, &*audio);
         if (options.script) {
             runScript(driver);
             if (!runtime.exitRequested() && !driver.closed() && status == 0)
                 runtime.deliverAppEvent(AppEvent::Exit);
         } else {
             driver.run(-1);
-            if (runtime.exitRequested() && !driver.closed())
+            if (runtime.exitRequested() && !driver.closed()) {
+                driver.hide();
                 runtime.deliverAppEvent(AppEvent::Exit);
+            }
         }
+        // Gone from the screen before the shut-down, which the player need not watch, and
+        // the process ends without waiting for the audio device to drain.
+        driver.hide();
+        audio->leaveOpenAtExit();
     }
     runtime.scenes().closeCurrent();
     return status;

@@ -2,20 +2,39 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string_view>
 
 namespace tessary::platform::sdl {
 
-WindowLoop::WindowLoop(Runtime& runtime, SDL_Window* window, SDL_Renderer* renderer)
+namespace {
+
+bool flagSet(const char* name) {
+    const char* flag = std::getenv(name);
+    return flag != nullptr && std::string_view(flag) == "1";
+}
+
+void report(const char* what) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::fprintf(stderr, "%s %lld\n", what,
+                 static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+WindowLoop::WindowLoop(Runtime& runtime, SDL_Window* window, SDL_Renderer* renderer,
+                       ImageDecoder* decoder, AudioDevice* audio)
     : runtime_(runtime),
       window_(window),
       sdlRenderer_(renderer),
-      renderer_(renderer, runtime),
-      exitAfterFirstFrame_([] {
-          const char* flag = std::getenv("TESSARY_EXIT_AFTER_FIRST_FRAME");
-          return flag != nullptr && std::string_view(flag) == "1";
-      }()) {}
+      audio_(audio),
+      renderer_(renderer, runtime, decoder),
+      exitAfterFirstFrame_(flagSet("TESSARY_EXIT_AFTER_FIRST_FRAME")),
+      reportFirstFrame_(flagSet("TESSARY_REPORT_FIRST_FRAME")) {}
 
 void WindowLoop::run(double untilMs) {
     while (!runtime_.exitRequested() && !closed_) {
@@ -26,6 +45,11 @@ void WindowLoop::run(double untilMs) {
             timeout = 0;
         } else if (auto due = runtime_.nextTimerDue()) {
             timeout = static_cast<int>(std::clamp(std::ceil(*due - now), 0.0, 1000.0));
+        }
+        if (audio_ != nullptr) {
+            audio_->poll();
+            if (auto audioDue = audio_->msUntilPoll())
+                timeout = timeout < 0 ? *audioDue : std::min(timeout, *audioDue);
         }
         if (untilMs >= 0) {
             const int left = static_cast<int>(std::ceil(untilMs - now));
@@ -44,9 +68,18 @@ void WindowLoop::run(double untilMs) {
             runtime_.dirty = false;
             renderer_.draw();
             SDL_RenderPresent(sdlRenderer_);  // waits for the display's refresh (vsync)
+            if (!presented_ && reportFirstFrame_) report("first-frame-presented");
+            presented_ = true;
             if (exitAfterFirstFrame_) runtime_.requestExit();
         }
     }
+}
+
+void WindowLoop::hide() {
+    if (hidden_) return;
+    hidden_ = true;
+    SDL_HideWindow(window_);
+    if (reportFirstFrame_) report("window-hidden");
 }
 
 Status WindowLoop::screenshot(const std::string& file) {
@@ -66,6 +99,7 @@ Point WindowLoop::toContent(int windowX, int windowY) const {
 void WindowLoop::handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
+            hide();
             runtime_.deliverAppEvent(AppEvent::Exit);
             closed_ = true;
             break;

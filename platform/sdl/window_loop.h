@@ -7,16 +7,20 @@
 
 #include "platform/headless/runner.h"
 #include "platform/runtime.h"
+#include "platform/sdl/audio.h"
 #include "platform/sdl/renderer.h"
 
 namespace tessary::platform::sdl {
 
 // The desktop window's loop: SDL's events become touches (the left mouse button is the finger),
 // keys, the wheel and application events; frames are drawn only while something changes, and the
-// loop sleeps in SDL_WaitEventTimeout until the next event or timer otherwise.
+// loop sleeps in SDL_WaitEventTimeout until the next event or timer otherwise. The audio device
+// gets its turn on every pass, so that it is held while nothing plays.
 class WindowLoop final : public headless::Driver {
   public:
-    WindowLoop(Runtime& runtime, SDL_Window* window, SDL_Renderer* renderer);
+    // `decoder` may hold the first screen's images, decoded; `audio` may be null.
+    WindowLoop(Runtime& runtime, SDL_Window* window, SDL_Renderer* renderer,
+               ImageDecoder* decoder = nullptr, AudioDevice* audio = nullptr);
 
     // Runs until `untilMs` (or for ever when negative), the game exits or the window closes.
     void run(double untilMs);
@@ -25,6 +29,8 @@ class WindowLoop final : public headless::Driver {
     Status screenshot(const std::string& file) override;
 
     bool closed() const { return closed_; }
+    // Takes the window off the screen at once (the rest of the shut-down follows unseen).
+    void hide();
 
   private:
     Point toContent(int windowX, int windowY) const;
@@ -33,10 +39,17 @@ class WindowLoop final : public headless::Driver {
     Runtime& runtime_;
     SDL_Window* window_;
     SDL_Renderer* sdlRenderer_;
+    AudioDevice* audio_;
     Renderer renderer_;
     // TESSARY_EXIT_AFTER_FIRST_FRAME=1 ends the run right after the first frame is presented, so
     // that bench/run-process-benchmarks can time start-up in a window. Off when unset.
     const bool exitAfterFirstFrame_;
+    // TESSARY_REPORT_FIRST_FRAME=1 writes "first-frame-presented NS" to stderr once the first
+    // frame is presented and "window-hidden NS" once the window is hidden (NS: CLOCK_MONOTONIC
+    // nanoseconds), for bench/run-speed-table.
+    const bool reportFirstFrame_;
+    bool presented_ = false;
+    bool hidden_ = false;
     bool fingerDown_ = false;
     bool suspended_ = false;
     bool closed_ = false;

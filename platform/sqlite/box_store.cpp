@@ -63,6 +63,19 @@ class SqliteBoxStore final : public MemoryBoxStore {
         return Status::ok();
     }
 
+    // A write-ahead log: a save appends its pages to the log and flushes that one file, where a
+    // rollback journal needs the journal and the database flushed, and the journal deleted, on
+    // every commit. With synchronous FULL every commit is on the disk before the save returns,
+    // so a crash still leaves the old or the new state. Switched on only once the file is known
+    // to be a good box: the switch rewrites the file's header, and a damaged file is kept aside
+    // with its bytes as they were. Where the switch cannot be made (a file system that cannot
+    // share memory between connections, another connection in a transaction) SQLite stays in
+    // its rollback journal, which is slower and as safe; synchronous FULL is its default.
+    void useWriteAheadLog() {
+        exec("PRAGMA journal_mode=WAL");
+        exec("PRAGMA synchronous=FULL");
+    }
+
     Status load() {
         Statement select = prepare("SELECT key, kind, value FROM \"" + table_ + "\"");
         if (!select) return lastError("read");
@@ -245,21 +258,25 @@ std::unique_ptr<BoxStore> openSqliteBox(const fs::path& databaseFile, const std:
             auto store = std::make_unique<SqliteBoxStore>(std::move(*db), boxName);
             Status loaded = store->load();
             if (loaded) loaded = store->prepareStatements();
-            if (loaded) return store;
+            if (loaded) {
+                store->useWriteAheadLog();
+                return store;
+            }
             opened = OpenFailure{loaded.message(), store->damagedByLastError()};
             store.reset();
         }
         const OpenFailure& problem = std::get<OpenFailure>(opened);
         if (attempt == 0 && problem.damaged && files.exists(databaseFile)) {
             // Keep the player's bytes: move the damaged file aside, then start a fresh box. A
-            // rollback journal left beside it belongs to the old file; moved along, it cannot
-            // be applied to (or deleted by) the fresh database.
+            // journal or write-ahead log left beside it belongs to the old file; moved along, it
+            // cannot be applied to (or deleted by) the fresh database. The log's index (-shm) is
+            // rebuilt from the log, and goes along so that nothing of the old file stays.
             auto aside = files.moveAside(databaseFile);
             trace.log(
                 databaseFile.string() + ": damaged (" + problem.message + "); " +
                 (aside ? "moved to " + aside->string() : std::string("could not be moved aside")));
             if (!aside) break;
-            for (const char* suffix : {"-journal", "-wal"}) {
+            for (const char* suffix : {"-journal", "-wal", "-shm"}) {
                 const fs::path companion = databaseFile.string() + suffix;
                 if (files.exists(companion) && !files.moveAside(companion))
                     trace.log(companion.string() + ": could not be moved aside");
