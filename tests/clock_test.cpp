@@ -14,34 +14,14 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "tests/files.h"
 
 namespace tessary {
 namespace {
 
 using platform::localDateToSeconds;
 using platform::localDayNumber;
-
-// Sets the local zone for a test and puts the old one back afterwards.
-class LocalZone {
-  public:
-    explicit LocalZone(const std::string& zone) {
-        if (const char* tz = std::getenv("TZ")) old_ = tz;
-        ::setenv("TZ", zone.c_str(), 1);
-        ::tzset();
-    }
-    ~LocalZone() {
-        if (old_)
-            ::setenv("TZ", old_->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-    LocalZone(const LocalZone&) = delete;
-    LocalZone& operator=(const LocalZone&) = delete;
-
-  private:
-    std::optional<std::string> old_;
-};
+using testing::LocalZone;
 
 // An unknown zone silently reads as UTC, which would make every case below meaningless.
 ::testing::AssertionResult zoneIsInstalled(const std::string& zone) {

@@ -6,9 +6,11 @@
 #include <stdlib.h>
 
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -59,6 +61,28 @@ class TempDir {
 
   private:
     std::filesystem::path path_;
+};
+
+// Sets the local zone for a test and puts the old one back afterwards.
+class LocalZone {
+  public:
+    explicit LocalZone(const std::string& zone) {
+        if (const char* tz = std::getenv("TZ")) old_ = tz;
+        ::setenv("TZ", zone.c_str(), 1);
+        ::tzset();
+    }
+    ~LocalZone() {
+        if (old_)
+            ::setenv("TZ", old_->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+    LocalZone(const LocalZone&) = delete;
+    LocalZone& operator=(const LocalZone&) = delete;
+
+  private:
+    std::optional<std::string> old_;
 };
 
 }  // namespace tessary::testing

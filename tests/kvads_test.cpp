@@ -23,6 +23,7 @@
 #include "code/settings.h"
 #include "code/utility.h"
 #include "fakes.h"
+#include "files.h"
 #include "tests/content_fixture.h"
 
 namespace tessary {
@@ -46,27 +47,7 @@ std::vector<json> linesOf(const std::string& trace, const std::string& ev) {
     return lines;
 }
 
-// The local zone for one test; the old one is put back afterwards.
-class LocalZone {
-  public:
-    explicit LocalZone(const std::string& zone) {
-        if (const char* tz = std::getenv("TZ")) old_ = tz;
-        ::setenv("TZ", zone.c_str(), 1);
-        ::tzset();
-    }
-    ~LocalZone() {
-        if (old_)
-            ::setenv("TZ", old_->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-    LocalZone(const LocalZone&) = delete;
-    LocalZone& operator=(const LocalZone&) = delete;
-
-  private:
-    std::optional<std::string> old_;
-};
+using testing::LocalZone;
 
 // One run of the game's advertising, on a recording platform and a store in memory that a later
 // run (`nextRun`) can pick up, as a relaunch would.
