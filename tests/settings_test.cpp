@@ -46,7 +46,9 @@ class RecordingStore final : public platform::MemoryBoxStore {
 };
 
 std::string twoDigits(int n) {
-    return (n < 10 ? "0" : "") + std::to_string(n);
+    std::string digits = std::to_string(n);
+    if (n < 10) digits.insert(digits.begin(), '0');
+    return digits;
 }
 
 // Every key an empty store holds after `init`, with its default, in the order it is written.
