@@ -1,0 +1,364 @@
+#include "platform/web/web_session.h"
+
+#include <SDL.h>
+#include <emscripten/emscripten.h>
+
+#include <cstdlib>
+#include <deque>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "platform/dump.h"
+#include "platform/sdl/renderer.h"
+#include "platform/web/page.h"
+#include "platform/web/page_mirror.h"
+#include "platform/web/web_audio.h"
+#include "platform/web/web_http.h"
+#include "platform/web/web_system.h"
+
+namespace tessary::platform::web {
+
+namespace {
+
+constexpr int kExitFatal = 1;
+
+struct SdlSession {
+    bool ok = false;
+    explicit SdlSession(Uint32 flags) {
+        // SDL reads the keyboard only where it is told to: the canvas, which never takes the
+        // focus. Every key comes through the page (tessary_web_key), which knows when a key
+        // belongs to the page's own controls instead.
+        SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
+        ok = SDL_Init(flags) == 0;
+    }
+    ~SdlSession() { SDL_Quit(); }
+    SdlSession(const SdlSession&) = delete;
+    SdlSession& operator=(const SdlSession&) = delete;
+};
+
+// Something the page asked for between two frames (a key, a press of a mirrored control, the
+// browser's back); played at the start of the next frame, where the game's own input is played.
+struct PageInput {
+    enum class Kind { Key, Tap, Touch, AlertButton, Back };
+    Kind kind = Kind::Key;
+    std::string name;
+    bool down = false;
+    int button = 0;
+    Point point;  // content units
+};
+
+class WebSession {
+  public:
+    WebSession(Options options, const Game& game)
+        : options_(std::move(options)), game_(game), sdl_(SDL_INIT_VIDEO | SDL_INIT_EVENTS) {}
+
+    ~WebSession() {
+        if (started_ && game_.stop) game_.stop();
+        if (runtime_) runtime_->scenes().closeCurrent();
+    }
+    WebSession(const WebSession&) = delete;
+    WebSession& operator=(const WebSession&) = delete;
+
+    Status start();
+    void frame();
+    bool finished() const { return finished_; }
+
+    void queue(PageInput input) { input_.push_back(std::move(input)); }
+    // Hidden tabs get no frames: the application events are delivered at once.
+    void setVisible(bool visible);
+
+  private:
+    // The page guesses which images the screen needs before the program runs: says so when
+    // the guess was wrong.
+    void checkImageScale();
+    void handle(const SDL_Event& event);
+    void play(const PageInput& input);
+    Point toContent(int windowX, int windowY) const;
+
+    Options options_;
+    const Game& game_;
+    SdlSession sdl_;
+    sdl::SdlPtr<SDL_Window> window_;
+    sdl::SdlPtr<SDL_Renderer> sdlRenderer_;
+    SystemClock clock_;
+    // The audio device outlives the runtime, whose sound back-ends play on it to the end.
+    std::optional<AudioDevice> audio_;
+    std::unique_ptr<Runtime> runtime_;
+    std::unique_ptr<sdl::Renderer> renderer_;
+    PageMirror mirror_;
+    std::deque<PageInput> input_;
+    bool started_ = false;
+    bool firstFrame_ = true;
+    bool fingerDown_ = false;
+    bool suspended_ = false;
+    bool finished_ = false;
+};
+
+Status WebSession::start() {
+    if (!sdl_.ok) return Status::error(std::string("cannot start SDL: ") + SDL_GetError());
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+
+    // Only colour is drawn: a depth buffer would be cleared and composited for nothing.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    // The canvas fills the page and is sized by its style sheet; SDL makes its drawing buffer
+    // that size times the device pixel ratio, so a phone gets its "@2x" or "@4x" images.
+    window_.reset(SDL_CreateWindow("Tessary", 0, 0, 320, 480,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+    if (!window_) return Status::error(std::string("cannot use the canvas: ") + SDL_GetError());
+    sdlRenderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED));
+    if (!sdlRenderer_)
+        return Status::error(std::string("cannot draw on the canvas (no WebGL?): ") +
+                             SDL_GetError());
+
+    DeviceInfo device;
+    device.target = options_.target;
+    device.model = options_.deviceModel.value_or("Browser");
+    SDL_GetRendererOutputSize(sdlRenderer_.get(), &device.pixelWidth, &device.pixelHeight);
+
+    runtime_ = std::make_unique<Runtime>(device, clock_, kAssetRoot);
+    Trace& trace = runtime_->trace();
+    if (options_.trace && !trace.open(*options_.trace))
+        return Status::error(*options_.trace + ": cannot be written");
+
+    audio_.emplace(trace);
+    Backend backend;
+    backend.mixer = makeMixer(*audio_, trace);
+    backend.eventSounds = makeEventSounds(*audio_, trace);
+    backend.system = makeWebSystem(trace, [this] { runtime_->requestExit(); });
+    backend.http = makeWebHttpClient(trace);
+    backend.files = std::make_unique<RealFileSystem>();
+    runtime_->attach(std::move(backend));
+    renderer_ = std::make_unique<sdl::Renderer>(sdlRenderer_.get(), *runtime_);
+
+    tessary_web_attach(this, hasBackKey(device.target) ? 1 : 0);
+    started_ = true;
+    if (Status started = game_.start(*runtime_, options_); !started) {
+        runtime_->scenes().closeCurrent();
+        trace.write("fatal", {{"message", started.message()}});
+        return started;
+    }
+    checkImageScale();
+    runtime_->settle();
+    runtime_->deliverAppEvent(AppEvent::Start);
+    return Status::ok();
+}
+
+void WebSession::checkImageScale() {
+    char* loaded = tessary_web_image_scale();
+    if (loaded == nullptr) return;
+    const std::string fetched = loaded;
+    std::free(loaded);
+    const std::string wanted = runtime_->content().imageSuffix();
+    if (fetched != wanted)
+        runtime_->trace().log("the page fetched the images for '" + fetched +
+                              "' but this screen draws '" + wanted +
+                              "' ones: the nearest ones at hand are drawn");
+}
+
+void WebSession::frame() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) == 1)
+        handle(event);
+    while (!input_.empty()) {
+        const PageInput next = std::move(input_.front());
+        input_.pop_front();
+        play(next);
+    }
+    const double now = clock_.uptimeMs();
+    runtime_->advanceTo(now);
+    const bool draw = runtime_->wantsFrames();
+    if (draw) {
+        runtime_->dirty = false;
+        renderer_->draw();
+        SDL_RenderPresent(sdlRenderer_.get());
+        if (firstFrame_) {
+            firstFrame_ = false;
+            tessary_web_first_frame();
+        }
+    }
+    if (draw || mirror_.movePending()) mirror_.update(*runtime_, now);
+    if (runtime_->exitRequested()) {
+        runtime_->deliverAppEvent(AppEvent::Exit);
+        finished_ = true;
+    }
+    // A save completes within the frame that made it: the store is whole here.
+    tessary_web_persist();
+}
+
+void WebSession::setVisible(bool visible) {
+    if (!runtime_ || visible == !suspended_) return;
+    if (!visible) {
+        if (fingerDown_) {
+            fingerDown_ = false;
+            runtime_->touch(TouchPhase::Cancelled, {});
+        }
+        suspended_ = true;
+        runtime_->deliverAppEvent(AppEvent::Suspend);
+    } else {
+        suspended_ = false;
+        runtime_->deliverAppEvent(AppEvent::Resume);
+        runtime_->dirty = true;
+    }
+    tessary_web_persist();
+}
+
+void WebSession::play(const PageInput& input) {
+    switch (input.kind) {
+        case PageInput::Kind::Key:
+            runtime_->deliverKey({input.name, input.down});
+            break;
+        case PageInput::Kind::Back:
+            runtime_->deliverKey({"back", true});
+            runtime_->deliverKey({"back", false});
+            break;
+        case PageInput::Kind::Tap:
+            // As the runner's tap-id: the centre of the topmost shown object of that name.
+            if (DisplayObject* target = findByName(*runtime_, input.name)) {
+                const Bounds b = target->contentBounds();
+                const Point centre{(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2};
+                runtime_->touch(TouchPhase::Began, centre);
+                runtime_->touch(TouchPhase::Ended, centre);
+            }
+            break;
+        case PageInput::Kind::Touch:
+            runtime_->touch(TouchPhase::Began, input.point);
+            runtime_->touch(TouchPhase::Ended, input.point);
+            break;
+        case PageInput::Kind::AlertButton:
+            if (runtime_->alerts().press(input.button)) runtime_->settle();
+            runtime_->dirty = true;
+            break;
+    }
+}
+
+Point WebSession::toContent(int windowX, int windowY) const {
+    int ww = 1, wh = 1, pw = 1, ph = 1;
+    SDL_GetWindowSize(window_.get(), &ww, &wh);
+    SDL_GetRendererOutputSize(sdlRenderer_.get(), &pw, &ph);
+    const Point pixels{windowX * static_cast<double>(pw) / ww,
+                       windowY * static_cast<double>(ph) / wh};
+    return runtime_->content().toContent(pixels);
+}
+
+void WebSession::handle(const SDL_Event& event) {
+    // A finger on a touch screen arrives as the mouse too (SDL's touch-to-mouse events): one
+    // path for both, as on the desktop.
+    switch (event.type) {
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button == SDL_BUTTON_LEFT) {
+                fingerDown_ = true;
+                runtime_->touch(TouchPhase::Began, toContent(event.button.x, event.button.y));
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (fingerDown_)
+                runtime_->touch(TouchPhase::Moved, toContent(event.motion.x, event.motion.y));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button == SDL_BUTTON_LEFT && fingerDown_) {
+                fingerDown_ = false;
+                runtime_->touch(TouchPhase::Ended, toContent(event.button.x, event.button.y));
+            }
+            break;
+        case SDL_MOUSEWHEEL:
+            if (event.wheel.y != 0)
+                runtime_->deliverWheel(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED
+                                           ? -event.wheel.preciseY
+                                           : event.wheel.preciseY);
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                int pw = 0, ph = 0;
+                SDL_GetRendererOutputSize(sdlRenderer_.get(), &pw, &ph);
+                runtime_->setScreenSize(pw, ph);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+// What stays on runBrowser's frame while the browser runs the loop: the browser never unwinds
+// it (emscripten_set_main_loop with simulate_infinite_loop keeps the stack as it is).
+struct Host {
+    std::unique_ptr<WebSession> session;
+
+    static void frame(void* arg) {
+        auto& host = *static_cast<Host*>(arg);
+        if (!host.session) return;
+        host.session->frame();
+        if (!host.session->finished()) return;
+        emscripten_cancel_main_loop();
+        host.session.reset();
+        tessary_web_persist();
+        tessary_web_exited();
+    }
+};
+
+}  // namespace
+
+int runBrowser(Options options, const Game& game) {
+    if (!options.dataDir) options.dataDir = kDocumentsDirectory;
+    auto session = std::make_unique<WebSession>(std::move(options), game);
+    if (Status started = session->start(); !started) {
+        std::cerr << "tessary: " << started.message() << '\n';
+        session.reset();
+        tessary_web_fatal(started.message().c_str());
+        return kExitFatal;
+    }
+    Host host{std::move(session)};
+    emscripten_set_main_loop_arg(&Host::frame, &host, 0, 1);
+    return 0;  // not reached: the browser's loop has taken over
+}
+
+}  // namespace tessary::platform::web
+
+// The page's input, with the session it was given by tessary_web_attach.
+using tessary::platform::web::PageInput;
+using tessary::platform::web::WebSession;
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void tessary_web_key(void* session, const char* name, int down) {
+    PageInput input;
+    input.kind = PageInput::Kind::Key;
+    input.name = name;
+    input.down = down != 0;
+    static_cast<WebSession*>(session)->queue(std::move(input));
+}
+
+EMSCRIPTEN_KEEPALIVE void tessary_web_tap(void* session, const char* name) {
+    PageInput input;
+    input.kind = PageInput::Kind::Tap;
+    input.name = name;
+    static_cast<WebSession*>(session)->queue(std::move(input));
+}
+
+// A touch at a point of the content area ("touch anywhere to continue").
+EMSCRIPTEN_KEEPALIVE void tessary_web_touch(void* session, double x, double y) {
+    PageInput input;
+    input.kind = PageInput::Kind::Touch;
+    input.point = {x, y};
+    static_cast<WebSession*>(session)->queue(std::move(input));
+}
+
+EMSCRIPTEN_KEEPALIVE void tessary_web_alert_button(void* session, int button) {
+    PageInput input;
+    input.kind = PageInput::Kind::AlertButton;
+    input.button = button;
+    static_cast<WebSession*>(session)->queue(std::move(input));
+}
+
+EMSCRIPTEN_KEEPALIVE void tessary_web_back(void* session) {
+    PageInput input;
+    input.kind = PageInput::Kind::Back;
+    static_cast<WebSession*>(session)->queue(std::move(input));
+}
+
+EMSCRIPTEN_KEEPALIVE void tessary_web_visibility(void* session, int visible) {
+    static_cast<WebSession*>(session)->setVisible(visible != 0);
+}
+}
