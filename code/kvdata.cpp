@@ -1,5 +1,6 @@
 #include "code/kvdata.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -23,6 +24,9 @@ constexpr const char* kNullText = "null";
 
 // A whole number that an int64 holds exactly is written without a decimal point ("10", not
 // "10.0"); anything else keeps the writer's shortest round-trip form.
+// Room reserved per key when a save is encoded: a key name and a small number.
+constexpr std::size_t kEncodeBytesPerKey = 32;
+
 nlohmann::json encodeNumber(double number) {
     constexpr double kInt64Bound = 9223372036854775808.0;  // 2^63
     if (std::isfinite(number) && number == std::floor(number) && number >= -kInt64Bound &&
@@ -132,18 +136,41 @@ class JsonFileStore final : public platform::BoxStore {
         trace_.log(*refusal_);
     }
 
+    // The table as one JSON object, keys in order, without spaces: what nlohmann's dump of the
+    // same object gives, written straight into one string (saves are frequent).
     std::string encode() const {
-        nlohmann::json doc = nlohmann::json::object();
+        std::string out;
+        out.reserve(kEncodeBytesPerKey * table_.size() + 2);
+        out += '{';
         for (const auto& [key, value] : table_) {
+            if (value.isAbsent()) continue;
+            if (out.size() > 1) out += ',';
+            appendString(out, key);
+            out += ':';
             if (value.isBool())
-                doc[key] = value.boolean();
+                out += value.boolean() ? "true" : "false";
             else if (value.isNumber())
-                doc[key] = encodeNumber(value.number());
-            else if (value.isString())
-                doc[key] = value.string();
+                out += encodeNumber(value.number()).dump();
+            else
+                appendString(out, value.string());
         }
-        // Invalid UTF-8 in a string becomes U+FFFD instead of failing the save.
-        return doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        out += '}';
+        return out;
+    }
+
+    // A JSON string. Plain printable ASCII is copied as it is; anything else goes through the
+    // library, where invalid UTF-8 becomes U+FFFD instead of failing the save.
+    static void appendString(std::string& out, const std::string& text) {
+        const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+            return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+        });
+        if (plain) {
+            out += '"';
+            out += text;
+            out += '"';
+            return;
+        }
+        out += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
 
     fs::path file_;

@@ -376,6 +376,37 @@ TEST_F(KvDataFile, AFirstRunSavesAnObjectWithExactlyTheKeysSet) {
     EXPECT_EQ(newTrace().find("\"ev\":\"log\""), std::string::npos);
 }
 
+// The file is compact JSON in key order, as the JSON library writes it, whatever the keys and
+// strings hold: quotes, backslashes, control characters, other scripts and bytes that are not
+// UTF-8 (those become U+FFFD).
+TEST_F(KvDataFile, TheFileIsTheLibrarysCompactJsonOfTheTable) {
+    const std::vector<std::pair<std::string, Value>> entries{
+        {"plain", Value("n2")},
+        {"quote\"and\\slash", Value("say \"hi\" \\ there")},
+        {"tab\there", Value("line\nbreak\x01")},
+        {"wörter", Value("数字")},
+        {"broken", Value(std::string("a\xff\xfe") + "b")},
+        {"delete", Value(std::string(1, '\x7f'))},
+        {"big", Value(9007199254740993.0)},
+        {"fraction", Value(-0.125)},
+        {"negative", Value(-40)},
+        {"flag", Value(true)},
+    };
+    {
+        auto data = open();
+        for (const auto& [key, value] : entries)
+            data->set(key, value);
+        ASSERT_TRUE(data->save().isOk());
+    }
+    const std::string text = readFile(file());
+    EXPECT_EQ(text, nlohmann::json::parse(text).dump()) << "compact, in key order";
+    auto again = open();
+    EXPECT_EQ(again->get("quote\"and\\slash"), Value("say \"hi\" \\ there"));
+    EXPECT_EQ(again->get("wörter"), Value("数字"));
+    EXPECT_EQ(again->get("broken"), Value("a\uFFFD\uFFFDb"));
+    EXPECT_EQ(again->get("fraction"), Value(-0.125));
+}
+
 TEST_F(KvDataFile, ExactlyNullLoadsAnEmptyTable) {
     writeBytes(file(), "null");
     {
