@@ -98,7 +98,6 @@ constexpr std::array<HintButton, 4> kHintButtons{{
 // Win overlay: offsets from the screen centre; the y of most is 0.075H plus an offset.
 constexpr double kOverlayScale = 1.1;  // the dimming and the catcher overhang the screen
 constexpr double kDimAlpha = 0.9;
-constexpr double kCatcherAlpha = 0.01;
 constexpr double kOverlayRowY = 0.075;
 constexpr double kExclamationDy = -100;
 constexpr double kAwardDy = -51;
@@ -734,8 +733,9 @@ void PuzzleScreen::win() {
             room);
 
     auto catcher = newRect(*topLayer_, 0, 0, kOverlayScale * width_, kOverlayScale * height_);
-    catcher->tint = {0, 0, 0, 255};
-    catcher->alpha = kCatcherAlpha;
+    // Unseen: it takes touches as a hit-testable object, and is not drawn at all, which spares a
+    // full-screen blend on every frame of the star burst.
+    catcher->alpha = 0;
     catcher->hitTestable = true;
     catcher->name = "continue";
     // Acts when a touch ends on it; it takes every phase so that nothing beneath sees the touch.
