@@ -1,7 +1,8 @@
 // The libcurl HTTP client against servers on 127.0.0.1 that the tests start themselves: what it
 // answers for good, failing, hanging, huge and redirected requests, that it refuses to leave
-// https on a redirect, that it keeps one worker however many requests it makes, and that it lets
-// go of a hanging request at once when it is destroyed.
+// https on a redirect, that it keeps one worker however many requests it makes, that it lets go
+// of a hanging request at once when it is destroyed, and that without a libcurl to open it fails
+// every request.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -231,6 +232,32 @@ TEST(CurlHttp, ManyRequestsShareOneWorker) {
         client.http->deliver();
     }
     EXPECT_EQ(done, 20);
+}
+
+TEST(CurlHttp, WithoutALibcurlToOpenEveryRequestFailsAndTheReasonIsLoggedOnce) {
+    LocalHttpServer server;
+    server.answer("/a.txt", LocalHttpServer::ok("a"));
+    platform::CurlHttpSettings settings;
+    settings.library = "libtessary-no-such-curl.so.4";
+    Client client(settings);
+    for (int i = 0; i < 3; ++i) {
+        const HttpResponse r = client.fetch(server.url("/a.txt"));
+        EXPECT_TRUE(r.isError);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(r.body.empty());
+        EXPECT_NE(r.error.find("libcurl cannot be loaded: "), std::string::npos) << r.error;
+        EXPECT_NE(r.error.find("libtessary-no-such-curl.so.4"), std::string::npos) << r.error;
+    }
+    EXPECT_EQ(server.requests(), 0);
+    const std::string& log = client.trace.recent();
+    const std::string reason = "http: no requests will be made in this run: libcurl cannot be";
+    const auto first = log.find(reason);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(reason, first + 1), std::string::npos) << "logged more than once";
+    // The client still goes at once.
+    const auto start = std::chrono::steady_clock::now();
+    client.http.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 TEST(CurlHttp, NoWorkerBeforeTheFirstRequest) {

@@ -1,7 +1,7 @@
 // The desktop audio device on SDL's dummy driver, whose mixing thread runs in real time as a
 // sound card's would: the device sleeps while nothing plays, and every sound reaches the mixer's
 // output from its first sample, whether it was played while the device was held or before the
-// device had finished opening.
+// device had finished opening; without SDL2_mixer to open the device fails and nothing is heard.
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -200,6 +200,35 @@ TEST_F(SdlAudio, AFileThatIsNoSoundIsRefusedAtLoadWithOrWithoutADevice) {
         EXPECT_NE(trace.recent().find("nowhere.wav: cannot be loaded"), std::string::npos);
         EXPECT_EQ(mixer->loadSound((dir_ / "ramp.wav").string()), 1);
     }
+}
+
+TEST_F(SdlAudio, WithoutAnSdlMixerToOpenTheGameStaysSilentAndSoundsAreStillChecked) {
+    std::ofstream(dir_ / "junk.wav") << "not a sound";
+    platform::sdl::AudioDevice device(trace_, true, {}, "libtessary-no-such-mixer.so.0");
+    auto mixer = platform::sdl::makeMixer(device, trace_);
+    auto effects = platform::sdl::makeEventSounds(device, trace_);
+    const platform::SoundHandle sound = mixer->loadSound((dir_ / "ramp.wav").string());
+    EXPECT_NE(sound, 0) << trace_.recent();
+    mixer->play(sound);  // waits for the device, which never comes
+    device.waitUntilOpened();
+    EXPECT_EQ(device.state(), platform::sdl::AudioDevice::State::Failed);
+    EXPECT_FALSE(device.willPlay());
+    EXPECT_NE(trace_.recent().find("the game stays silent: SDL2_mixer cannot be loaded: "),
+              std::string::npos)
+        << trace_.recent();
+    EXPECT_NE(trace_.recent().find("libtessary-no-such-mixer.so.0"), std::string::npos);
+    // After the failure as before it: good sounds load and are traced on play, bad ones are
+    // refused at load.
+    const platform::SoundHandle effect = effects->createSound((dir_ / "ramp.wav").string());
+    EXPECT_NE(effect, 0) << trace_.recent();
+    EXPECT_EQ(effects->createSound((dir_ / "junk.wav").string()), 0);
+    EXPECT_NE(trace_.recent().find("junk.wav: cannot be loaded"), std::string::npos);
+    effects->setVolume(0.5);
+    effects->play(effect);
+    mixer->play(sound);
+    device.poll();
+    EXPECT_FALSE(device.held());
+    EXPECT_NE(trace_.recent().find("\"sound\""), std::string::npos) << trace_.recent();
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "platform/curl/curl_http.h"
 
-#include <curl/curl.h>
+#include "platform/curl/curl_library.h"
 
 #include <atomic>
 #include <cctype>
@@ -36,11 +36,20 @@ bool startsWithNoCase(std::string_view s, std::string_view prefix) {
     return true;
 }
 
+// libcurl's count of curl_global_init calls is only safe to change from one thread at a time
+// unless libcurl says otherwise; every client's worker calls it.
+std::mutex& globalInitMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 struct EasyCleanup {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+    const CurlLibrary* curl = nullptr;
+    void operator()(CURL* c) const { curl->easy_cleanup(c); }
 };
 struct MultiCleanup {
-    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+    const CurlLibrary* curl = nullptr;
+    void operator()(CURLM* m) const { curl->multi_cleanup(m); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
 using MultiHandle = std::unique_ptr<CURLM, MultiCleanup>;
@@ -48,21 +57,22 @@ using MultiHandle = std::unique_ptr<CURLM, MultiCleanup>;
 // Sets options one after another and remembers the first that libcurl refused.
 class OptionSetter {
   public:
-    explicit OptionSetter(CURL* handle) : handle_(handle) {}
+    OptionSetter(const CurlLibrary& curl, CURL* handle) : curl_(curl), handle_(handle) {}
 
     template <typename T>
     void set(CURLoption option, T value, const char* name) {
         if (result_ != CURLE_OK) return;
-        result_ = curl_easy_setopt(handle_, option, value);
+        result_ = curl_.easy_setopt(handle_, option, value);
         if (result_ != CURLE_OK) failed_ = name;
     }
     bool ok() const { return result_ == CURLE_OK; }
     std::string problem() const {
         return std::string("libcurl refused the option ") + failed_ + ": " +
-               curl_easy_strerror(result_);
+               curl_.easy_strerror(result_);
     }
 
   private:
+    const CurlLibrary& curl_;
     CURL* handle_;
     CURLcode result_ = CURLE_OK;
     const char* failed_ = "";
@@ -87,10 +97,7 @@ class CurlHttpClient final : public HttpClient {
             failNow(id, "not an http or https address");
             return;
         }
-        if (const std::string problem = start(); !problem.empty()) {
-            failNow(id, problem);
-            return;
-        }
+        start();
         {
             std::lock_guard lock(mutex_);
             jobs_.push_back({id, url});
@@ -101,9 +108,15 @@ class CurlHttpClient final : public HttpClient {
 
     void deliver() override {
         std::deque<std::pair<std::uint64_t, HttpResponse>> ready;
+        std::string problem;
         {
             std::lock_guard lock(mutex_);
             ready.swap(finished_);
+            if (!problemLogged_) problem = workerProblem_;
+        }
+        if (!problem.empty()) {
+            problemLogged_ = true;
+            trace_.log("http: no requests will be made in this run: " + problem);
         }
         for (auto& [id, response] : ready) {
             trace_.write("http-done", {{"error", response.isError}});
@@ -144,49 +157,38 @@ class CurlHttpClient final : public HttpClient {
         char errorText[CURL_ERROR_SIZE] = {};
     };
 
-    // Checks libcurl on the first request and starts the worker, which sets libcurl up off the
-    // main thread (that costs milliseconds the first frame should not wait for); afterwards
-    // answers what the first attempt found. Empty when requests can be made.
-    std::string start() {
-        if (started_) return startProblem_;
+    // Starts the worker on the first request; it opens libcurl and sets it up off the main
+    // thread (that costs milliseconds the first frame should not wait for).
+    void start() {
+        if (started_) return;
         started_ = true;
-        const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-#if LIBCURL_VERSION_NUM < 0x075500
-        (void)info;
-        startProblem_ = "built against a libcurl older than 7.85";
-#else
-        if (info == nullptr || info->version_num < kProtocolOptionsVersion)
-            startProblem_ = std::string("libcurl ") + (info ? info->version : "of unknown age") +
-                            " is older than 7.85 and cannot keep redirects on https";
-#endif
-        if (!startProblem_.empty()) {
-            trace_.log("http: no requests will be made in this run: " + startProblem_);
-            return startProblem_;
-        }
-        // Setting libcurl up is safe on any thread only where libcurl says so; elsewhere it
-        // happens here, once.
-        if (!(info->features & CURL_VERSION_THREADSAFE)) initializeLibcurl();
         worker_ = std::thread([this] { work(); });
-        return {};
     }
 
-    // Sets libcurl up once per client (libcurl counts the calls); false when it cannot start.
-    bool initializeLibcurl() {
-        std::lock_guard lock(initMutex_);
-        if (!initialized_) {
-            const CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
-            initialized_ = true;
-            initProblem_ = rc == CURLE_OK
-                               ? ""
-                               : std::string("libcurl cannot start: ") + curl_easy_strerror(rc);
-        }
-        return initProblem_.empty();
+    // Opens libcurl, checks it and sets it up, on the worker; the reason when it cannot be used.
+    std::string openLibcurl() {
+        if (std::string problem; !loadCurlLibrary(settings_.library, curl_, problem))
+            return problem;
+        const curl_version_info_data* info = curl_.version_info(CURLVERSION_NOW);
+#if LIBCURL_VERSION_NUM < 0x075500
+        (void)info;
+        return "built against a libcurl older than 7.85";
+#else
+        if (info == nullptr || info->version_num < kProtocolOptionsVersion)
+            return std::string("libcurl ") + (info ? info->version : "of unknown age") +
+                   " is older than 7.85 and cannot keep redirects on https";
+        std::lock_guard lock(globalInitMutex());
+        const CURLcode rc = curl_.global_init(CURL_GLOBAL_DEFAULT);
+        if (rc != CURLE_OK) return std::string("libcurl cannot start: ") + curl_.easy_strerror(rc);
+        initialized_ = true;
+        return {};
+#endif
     }
 
     // Makes the worker look at its queue and at `stopping_` now rather than after its poll.
     void wakeWorker() {
         std::lock_guard lock(mutex_);
-        if (multi_ != nullptr) curl_multi_wakeup(multi_);
+        if (multi_ != nullptr) curl_.multi_wakeup(multi_);
         idle_.notify_all();
     }
 
@@ -223,7 +225,7 @@ class CurlHttpClient final : public HttpClient {
     // Prepares a transfer; an error says which option libcurl refused.
     std::string configure(Transfer& transfer, const std::string& url) const {
         CURL* h = transfer.handle.get();
-        OptionSetter o(h);
+        OptionSetter o(curl_, h);
         o.set(CURLOPT_ERRORBUFFER, transfer.errorText, "ERRORBUFFER");
         o.set(CURLOPT_URL, url.c_str(), "URL");
         o.set(CURLOPT_PROTOCOLS_STR, "http,https", "PROTOCOLS_STR");
@@ -247,9 +249,9 @@ class CurlHttpClient final : public HttpClient {
         return o.ok() ? std::string() : o.problem();
     }
 
-    static HttpResponse outcome(Transfer& transfer, CURLcode rc) {
+    HttpResponse outcome(Transfer& transfer, CURLcode rc) const {
         HttpResponse response;
-        if (curl_easy_getinfo(transfer.handle.get(), CURLINFO_RESPONSE_CODE, &response.status) !=
+        if (curl_.easy_getinfo(transfer.handle.get(), CURLINFO_RESPONSE_CODE, &response.status) !=
             CURLE_OK)
             response.status = 0;
         response.isError = true;
@@ -258,7 +260,7 @@ class CurlHttpClient final : public HttpClient {
         } else if (rc == CURLE_UNSUPPORTED_PROTOCOL && transfer.secure) {
             response.error = "refused a redirect away from https";
         } else if (rc != CURLE_OK) {
-            response.error = curl_easy_strerror(rc);
+            response.error = curl_.easy_strerror(rc);
         } else if (response.status < 200 || response.status > 299) {
             response.error = "HTTP status " + std::to_string(response.status);
         } else {
@@ -268,27 +270,31 @@ class CurlHttpClient final : public HttpClient {
         return response;
     }
 
-    // The worker: sets libcurl up, then takes new requests, drives every transfer and reports
-    // the finished ones until the client goes.
+    // The worker: opens libcurl and sets it up, then takes new requests, drives every transfer
+    // and reports the finished ones until the client goes.
     void work() {
-        std::string problem;
-        MultiHandle owned;
-        if (!initializeLibcurl()) {
-            std::lock_guard lock(initMutex_);
-            problem = initProblem_;
-        } else {
-            owned.reset(curl_multi_init());
+        std::string problem = openLibcurl();
+        MultiHandle owned(nullptr, MultiCleanup{&curl_});
+        if (problem.empty()) {
+            owned.reset(curl_.multi_init());
             if (!owned) problem = "libcurl cannot start a transfer set";
         }
-        // No trace from here: it belongs to the main thread, which logs each failure as it
-        // delivers it.
-        if (!problem.empty())
+        // No trace from here: it belongs to the main thread, which logs the reason once and
+        // each failure as it delivers it.
+        if (!problem.empty()) {
+            {
+                std::lock_guard lock(mutex_);
+                workerProblem_ = problem;
+            }
             failEverything(problem);
-        else
+        } else {
             drive(owned.get());
+        }
         owned.reset();
-        std::lock_guard lock(initMutex_);
-        if (initialized_ && initProblem_.empty()) curl_global_cleanup();
+        if (initialized_) {
+            std::lock_guard lock(globalInitMutex());
+            curl_.global_cleanup();
+        }
     }
 
     // Without libcurl every request fails, as it comes, until the client goes.
@@ -326,14 +332,14 @@ class CurlHttpClient final : public HttpClient {
                 transfer.id = job.id;
                 transfer.secure = startsWithNoCase(job.url, "https://");
                 transfer.stopping = &stopping_;
-                transfer.handle.reset(curl_easy_init());
+                transfer.handle = EasyHandle(curl_.easy_init(), EasyCleanup{&curl_});
                 std::string problem = transfer.handle ? configure(transfer, job.url)
                                                       : std::string("cannot start a transfer");
                 if (problem.empty()) {
-                    if (const CURLMcode mc = curl_multi_add_handle(multi, transfer.handle.get());
+                    if (const CURLMcode mc = curl_.multi_add_handle(multi, transfer.handle.get());
                         mc != CURLM_OK)
                         problem =
-                            std::string("cannot start a transfer: ") + curl_multi_strerror(mc);
+                            std::string("cannot start a transfer: ") + curl_.multi_strerror(mc);
                 }
                 if (!problem.empty()) {
                     HttpResponse response;
@@ -345,15 +351,15 @@ class CurlHttpClient final : public HttpClient {
             }
 
             int running = 0;
-            curl_multi_perform(multi, &running);
+            curl_.multi_perform(multi, &running);
             int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            while (CURLMsg* message = curl_.multi_info_read(multi, &left)) {
                 if (message->msg != CURLMSG_DONE) continue;
                 for (auto it = transfers.begin(); it != transfers.end(); ++it) {
                     if (it->handle.get() != message->easy_handle) continue;
                     const CURLcode rc = message->data.result;
                     HttpResponse response = outcome(*it, rc);
-                    curl_multi_remove_handle(multi, it->handle.get());
+                    curl_.multi_remove_handle(multi, it->handle.get());
                     const std::uint64_t id = it->id;
                     transfers.erase(it);
                     finish(id, std::move(response));
@@ -361,7 +367,7 @@ class CurlHttpClient final : public HttpClient {
                 }
             }
             if (stopping_) break;
-            curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
+            curl_.multi_poll(multi, nullptr, 0, kPollMs, nullptr);
         }
         {
             std::lock_guard lock(mutex_);
@@ -369,7 +375,7 @@ class CurlHttpClient final : public HttpClient {
         }
         // The client is going: transfers under way are abandoned and nobody hears of them.
         for (Transfer& transfer : transfers)
-            curl_multi_remove_handle(multi, transfer.handle.get());
+            curl_.multi_remove_handle(multi, transfer.handle.get());
     }
 
     void finish(std::uint64_t id, HttpResponse response) {
@@ -388,17 +394,19 @@ class CurlHttpClient final : public HttpClient {
 
     // Main thread only.
     bool started_ = false;
-    std::string startProblem_;
+    bool problemLogged_ = false;
     std::map<std::uint64_t, Completion> callbacks_;
     std::uint64_t nextId_ = 1;
 
     // Shared with the worker.
     std::atomic<bool> stopping_{false};
-    std::mutex initMutex_;
-    bool initialized_ = false;  // curl_global_init was called (guarded by initMutex_)
-    std::string initProblem_;   // why it failed
+    // The worker's: written before it drives transfers, read by the main thread only through
+    // multi_ (curl_.multi_wakeup, once multi_ is set under mutex_).
+    CurlLibrary curl_;
+    bool initialized_ = false;  // curl_global_init succeeded (worker only)
     mutable std::mutex mutex_;
-    CURLM* multi_ = nullptr;  // the worker's, while it drives transfers (guarded by mutex_)
+    CURLM* multi_ = nullptr;     // the worker's, while it drives transfers (guarded by mutex_)
+    std::string workerProblem_;  // why no request can be made, once the worker knows (mutex_)
     std::condition_variable changed_;  // a request finished
     std::condition_variable idle_;     // a request came, or the client is going
     std::deque<Job> jobs_;

@@ -1,7 +1,5 @@
 #include "platform/sdl/audio.h"
 
-#include <SDL_mixer.h>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -31,8 +29,9 @@ constexpr SDL_AudioDeviceID kLastDeviceId = 64;
 
 }  // namespace
 
-AudioDevice::AudioDevice(Trace& trace, bool open, std::function<void()> wake)
-    : trace_(trace), wake_(std::move(wake)) {
+AudioDevice::AudioDevice(Trace& trace, bool open, std::function<void()> wake,
+                         std::string mixerLibrary)
+    : trace_(trace), wake_(std::move(wake)), mixerLibrary_(std::move(mixerLibrary)) {
     if (!open) return;
     state_ = State::Opening;
     opener_ = SDL_CreateThread(&AudioDevice::openDevice, "audio-open", this);
@@ -41,14 +40,19 @@ AudioDevice::AudioDevice(Trace& trace, bool open, std::function<void()> wake)
 
 int AudioDevice::openDevice(void* self) {
     auto& device = *static_cast<AudioDevice*>(self);
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    const MixerLibrary& mix = device.mix_;
+    std::string problem;
+    if (!loadMixerLibrary(device.mixerLibrary_, device.mix_, problem)) {
+        device.openError_ = "no audio, the game stays silent: " + problem;
+    } else if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         device.openError_ = std::string("no audio: ") + SDL_GetError();
-    } else if (Mix_OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, kChannels, kBufferFrames) != 0) {
+    } else if (mix.OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, kChannels, kBufferFrames) != 0) {
+        // SDL2_mixer reports its errors through SDL's.
         device.openError_ =
-            std::string("no audio device, the game stays silent: ") + Mix_GetError();
+            std::string("no audio device, the game stays silent: ") + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     } else {
-        Mix_AllocateChannels(kMixChannels);
+        mix.AllocateChannels(kMixChannels);
         device.openSucceeded_ = true;
     }
     device.openerDone_.store(true, std::memory_order_release);
@@ -67,13 +71,13 @@ AudioDevice::~AudioDevice() {
     if (state_ == State::Opening && openSucceeded_) state_ = State::Ready;
     if (state_ != State::Ready) return;
     if (leaveOpen_ && device_ != 0) {
-        Mix_HaltChannel(-1);
+        mix_.HaltChannel(-1);
         hold();
         return;
     }
     release();
-    Mix_HaltChannel(-1);
-    Mix_CloseAudio();
+    mix_.HaltChannel(-1);
+    mix_.CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -108,7 +112,7 @@ void AudioDevice::poll() {
     if (state_ != State::Ready || held_) return;
     const std::uint64_t now = SDL_GetTicks64();
     if (now < busyUntilMs_) return;
-    if (Mix_Playing(-1) != 0) {
+    if (mix_.Playing(-1) != 0) {
         busyUntilMs_ = now + kRecheckMs;
         return;
     }
@@ -144,17 +148,17 @@ void AudioDevice::play(Mix_Chunk& chunk) {
     if (state_ != State::Ready) return;
     // Released before the channel starts: the thread's next buffer begins with the first sample.
     release();
-    if (Mix_PlayChannel(-1, &chunk, 0) < 0) return;
+    if (mix_.PlayChannel(-1, &chunk, 0) < 0) return;
     int frequency = kFrequency, channels = kChannels;
     Uint16 format = MIX_DEFAULT_FORMAT;
-    Mix_QuerySpec(&frequency, &format, &channels);
+    mix_.QuerySpec(&frequency, &format, &channels);
     const double bytesPerMs = frequency * channels * (SDL_AUDIO_BITSIZE(format) / 8) / 1000.0;
     const auto lengthMs = static_cast<std::uint64_t>(std::ceil(chunk.alen / bytesPerMs));
     busyUntilMs_ = std::max(busyUntilMs_, SDL_GetTicks64() + lengthMs + kTailMs);
 }
 
 void AudioDevice::haltAll() {
-    if (state_ == State::Ready) Mix_HaltChannel(-1);
+    if (state_ == State::Ready) mix_.HaltChannel(-1);
 }
 
 int AudioDevice::onReady(std::function<void()> listener) {
@@ -169,7 +173,8 @@ void AudioDevice::removeListener(int id) {
 namespace {
 
 struct ChunkFreer {
-    void operator()(Mix_Chunk* c) const { Mix_FreeChunk(c); }
+    decltype(MixerLibrary::FreeChunk) free = nullptr;
+    void operator()(Mix_Chunk* c) const { free(c); }
 };
 
 std::vector<Uint8> readWhole(const std::string& file) {
@@ -218,33 +223,36 @@ class Sounds final : public AudioMixer, public EventSounds {
     struct Entry {
         std::string name;
         std::string file;
-        std::vector<Uint8> bytes;  // the file, until the device is ready
-        std::unique_ptr<Mix_Chunk, ChunkFreer> chunk;
+        std::vector<Uint8> bytes;                      // the file, until the device is ready
+        std::unique_ptr<Mix_Chunk, ChunkFreer> chunk;  // only while the device is open
     };
 
     int level() const { return static_cast<int>(std::lround(volume_ * MIX_MAX_VOLUME)); }
 
     void applyVolume() {
         if (!device_.isOpen()) return;
+        const MixerLibrary& mix = device_.mixer();
         if (volumeMode_ == Volume::Master) {
-            Mix_MasterVolume(level());
+            mix.MasterVolume(level());
         } else {
             for (Entry& e : sounds_)
-                if (e.chunk) Mix_VolumeChunk(e.chunk.get(), level());
+                if (e.chunk) mix.VolumeChunk(e.chunk.get(), level());
         }
     }
 
     // Makes the chunk in the device's format; false (and logged) when SDL_mixer cannot.
     bool makeChunk(Entry& entry) {
+        const MixerLibrary& mix = device_.mixer();
         SDL_RWops* rw =
             SDL_RWFromConstMem(entry.bytes.data(), static_cast<int>(entry.bytes.size()));
-        entry.chunk.reset(rw != nullptr ? Mix_LoadWAV_RW(rw, 1) : nullptr);
+        entry.chunk = std::unique_ptr<Mix_Chunk, ChunkFreer>(
+            rw != nullptr ? mix.LoadWAV_RW(rw, 1) : nullptr, ChunkFreer{mix.FreeChunk});
         entry.bytes = {};
         if (!entry.chunk) {
-            trace_.log(entry.file + ": cannot be loaded: " + Mix_GetError());
+            trace_.log(entry.file + ": cannot be loaded: " + SDL_GetError());
             return false;
         }
-        if (volumeMode_ == Volume::PerSound) Mix_VolumeChunk(entry.chunk.get(), level());
+        if (volumeMode_ == Volume::PerSound) mix.VolumeChunk(entry.chunk.get(), level());
         return true;
     }
 
@@ -265,7 +273,7 @@ class Sounds final : public AudioMixer, public EventSounds {
     }
 
     SoundHandle load(const std::string& file) {
-        Entry entry{std::filesystem::path(file).stem().string(), file, readWhole(file), nullptr};
+        Entry entry{std::filesystem::path(file).stem().string(), file, readWhole(file), {}};
         // Checked now, with or without a device, so that a bad file is reported at load.
         SDL_AudioSpec spec{};
         Uint8* buffer = nullptr;

@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "platform/audio.h"
-
-struct Mix_Chunk;
+#include "platform/sdl/mixer_library.h"
 
 namespace tessary::platform {
 class Trace;
@@ -27,8 +26,9 @@ namespace tessary::platform::sdl {
 // before it is ready are played from their start once it is. While nothing plays the device is
 // held: its mixing thread waits on the device's lock instead of waking to mix silence dozens of
 // times a second, and the next sound releases it before it starts, so that no sample of it is
-// lost. Without a device (headless, or none available) sounds are still checked on load and
-// traced on play, and nothing is heard.
+// lost. SDL2_mixer is not linked: the opening thread opens it, before the device. Without a
+// device (headless, none available, or no SDL2_mixer to be opened) sounds are still checked on
+// load and traced on play, and nothing is heard.
 //
 // Everything but the opening itself happens on the thread that made the device: the main loop.
 class AudioDevice {
@@ -36,8 +36,10 @@ class AudioDevice {
     enum class State { Closed, Opening, Ready, Failed };
 
     // Starts opening when `open`. `wake` is called from the opening thread when it is done, so
-    // that a loop sleeping on its events can come round and `poll`.
-    AudioDevice(Trace& trace, bool open, std::function<void()> wake = {});
+    // that a loop sleeping on its events can come round and `poll`. `mixerLibrary` is the
+    // SDL2_mixer to open (tests name one that does not exist).
+    AudioDevice(Trace& trace, bool open, std::function<void()> wake = {},
+                std::string mixerLibrary = kMixerLibraryName);
     ~AudioDevice();
     AudioDevice(const AudioDevice&) = delete;
     AudioDevice& operator=(const AudioDevice&) = delete;
@@ -48,6 +50,8 @@ class AudioDevice {
     bool isOpen() const { return state_ == State::Ready; }
     // Whether the mixing thread is held because nothing plays.
     bool held() const { return held_; }
+    // SDL2_mixer's functions: to be called only while the device is open.
+    const MixerLibrary& mixer() const { return mix_; }
 
     // The loop's turn: takes over an opened device (telling the listeners), and holds the
     // device once the last sound has played out.
@@ -81,6 +85,8 @@ class AudioDevice {
 
     Trace& trace_;
     std::function<void()> wake_;
+    const std::string mixerLibrary_;
+    MixerLibrary mix_;  // filled by the opener before openerDone_
     State state_ = State::Closed;
     SDL_Thread* opener_ = nullptr;  // an SDL thread: SDL frees what it keeps for it at its end
     std::atomic<bool> openerDone_{false};
