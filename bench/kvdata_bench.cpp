@@ -25,6 +25,7 @@
 #include "code/kvdata.h"
 #include "code/kvsound.h"
 #include "code/settings.h"
+#include "floors/floor_save_common.h"
 #include "platform/clock.h"
 #include "platform/storage.h"
 #include "platform/trace.h"
@@ -138,30 +139,7 @@ void BM_Save(benchmark::State& state, platform::Target target, Change change) {
         state.SkipWithError(ready.message().c_str());
         return;
     }
-    std::vector<std::string> keys{"sound",
-                                  "coins",
-                                  "puzzlesCompleted",
-                                  "themesCompleted",
-                                  "showAds",
-                                  "numWins",
-                                  "didReview",
-                                  "totalTime",
-                                  "hintsUsed",
-                                  "submittedNewsletter",
-                                  "gaveNewsletterCoins",
-                                  "numNews",
-                                  "newsTag",
-                                  "numOpens",
-                                  "showedTutorial",
-                                  "numAds",
-                                  "vungleDay",
-                                  "vungleCount"};
-    for (int l = 1; l <= kLevelCount; ++l)
-        for (const char* field : {"PuzzlesCompleted", "Score", "IsUnlocked", "IsCompleted"})
-            keys.push_back(levelKey(l, field));
-    for (int t = 1; t <= kThemeCount; ++t)
-        for (const char* field : {"PuzzlesCompleted", "Score", "IsUnlocked", "IsCompleted"})
-            keys.push_back(themeKey(t, field));
+    const std::vector<std::string> keys = floors::storeKeys();
     for (const std::string& key : keys)
         if (run.data.get(key).isAbsent()) {
             state.SkipWithError(("init left " + key + " absent").c_str());

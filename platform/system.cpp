@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/trace.h"
+
 namespace tessary::platform {
 
 const char* appEventName(AppEvent event) {
@@ -30,6 +32,30 @@ bool isOpenableUrl(const std::string& url) {
                });
     };
     return startsWithScheme("http://") || startsWithScheme("https://");
+}
+
+bool RecordingSystem::openUrl(const std::string& url) {
+    if (!isOpenableUrl(url)) {
+        trace_.log("refused to open '" + url + "': not an http or https address");
+        return false;
+    }
+    trace_.write("open-url", {{"url", url}});
+    return launch(url);
+}
+
+void RecordingSystem::requestExit() {
+    trace_.write("exit-request");
+    if (onExit_) onExit_();
+}
+
+void RecordingSystem::scheduleNotification(const Notification& n) {
+    pending_.push_back(n);
+    trace_.write("notify", {{"text", n.text}, {"delay", n.delaySeconds}, {"sound", n.sound}});
+}
+
+void RecordingSystem::cancelAllNotifications() {
+    pending_.clear();
+    trace_.write("notify-cancel-all");
 }
 
 }  // namespace tessary::platform

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tessary::platform {
+
+class Trace;
 
 enum class AppEvent { Start, Suspend, Resume, Exit };
 const char* appEventName(AppEvent event);
@@ -28,6 +32,32 @@ class System {
     virtual void scheduleNotification(const Notification& notification) = 0;
     virtual void cancelAllNotifications() = 0;
     virtual const std::vector<Notification>& pendingNotifications() const = 0;
+};
+
+// The device services every back-end shares: addresses are checked and traced before the
+// back-end's own `launch` opens them, the exit request goes to `onExit`, and notifications are
+// recorded in the trace (no back-end here has a scheduler for them).
+class RecordingSystem : public System {
+  public:
+    RecordingSystem(Trace& trace, std::function<void()> onExit)
+        : trace_(trace), onExit_(std::move(onExit)) {}
+
+    bool openUrl(const std::string& url) final;
+    void requestExit() final;
+    void hideStatusBar() final {}
+    void scheduleNotification(const Notification& notification) final;
+    void cancelAllNotifications() final;
+    const std::vector<Notification>& pendingNotifications() const final { return pending_; }
+
+  protected:
+    // Hands an address that passed the check to the system; false, with a log line, on failure.
+    virtual bool launch(const std::string& url) = 0;
+    Trace& trace() { return trace_; }
+
+  private:
+    Trace& trace_;
+    std::function<void()> onExit_;
+    std::vector<Notification> pending_;
 };
 
 // Whether openUrl may hand `url` on: "http://" or "https://" (the scheme in any case) and

@@ -11,7 +11,8 @@
 
 namespace floors {
 
-// The game's 202 keys: 18 counters and switches, 4 fields of each of 40 levels and 6 themes.
+// The game's 202 keys ("level07Score" and so on): 18 counters and switches, 4 fields of each of 40
+// levels and 6 themes.
 inline std::vector<std::string> storeKeys() {
     std::vector<std::string> keys{"sound",
                                   "coins",
@@ -35,7 +36,7 @@ inline std::vector<std::string> storeKeys() {
         const int count = std::string(kind) == "level" ? 40 : 6;
         for (int n = 1; n <= count; ++n)
             for (const char* field : {"PuzzlesCompleted", "Score", "IsUnlocked", "IsCompleted"})
-                keys.push_back(kind + std::to_string(n) + field);
+                keys.push_back(kind + std::string(n < 10 ? "0" : "") + std::to_string(n) + field);
     }
     return keys;
 }

@@ -99,20 +99,12 @@ Status runScript(const std::vector<ScriptCommand>& script, Runtime& runtime, Dri
     return Status::ok();
 }
 
-std::optional<std::vector<ScriptCommand>> loadScript(const std::string& file, Status& problem) {
+Result<std::vector<ScriptCommand>> loadScript(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        problem = Status::error(file + ": cannot be read");
-        return std::nullopt;
-    }
+    if (!in) return Status::error(file + ": cannot be read");
     std::ostringstream text;
     text << in.rdbuf();
-    auto commands = parseScript(text.str(), file);
-    if (!commands) {
-        problem = commands.error();
-        return std::nullopt;
-    }
-    return std::move(commands).value();
+    return parseScript(text.str(), file);
 }
 
 void HeadlessDriver::advance(double ms) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +28,7 @@ Status runScript(const std::vector<ScriptCommand>& script, Runtime& runtime, Dri
                  const std::string& source);
 
 // Reads and parses a script file; an error says why it cannot be run.
-std::optional<std::vector<ScriptCommand>> loadScript(const std::string& file, Status& problem);
+Result<std::vector<ScriptCommand>> loadScript(const std::string& file);
 
 // SIGINT and SIGTERM end a headless run cleanly: the script stops at the next frame, the exit
 // event is delivered as at any other exit, and the status tells which signal it was (128 + it).

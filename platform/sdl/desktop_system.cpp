@@ -8,49 +8,22 @@ namespace tessary::platform::sdl {
 
 namespace {
 
-class DesktopSystem final : public System {
+class DesktopSystem final : public RecordingSystem {
   public:
     DesktopSystem(Trace& trace, bool openForReal, std::function<void()> onExit)
-        : trace_(trace), openForReal_(openForReal), onExit_(std::move(onExit)) {}
+        : RecordingSystem(trace, std::move(onExit)), openForReal_(openForReal) {}
 
-    bool openUrl(const std::string& url) override {
-        if (!isOpenableUrl(url)) {
-            trace_.log("refused to open '" + url + "': not an http or https address");
-            return false;
-        }
-        trace_.write("open-url", {{"url", url}});
+  private:
+    bool launch(const std::string& url) override {
         // SDL hands the address to the desktop's opener directly, without a shell.
         if (openForReal_ && SDL_OpenURL(url.c_str()) != 0) {
-            trace_.log("could not open " + url + ": " + SDL_GetError());
+            trace().log("could not open " + url + ": " + SDL_GetError());
             return false;
         }
         return true;
     }
 
-    void requestExit() override {
-        trace_.write("exit-request");
-        if (onExit_) onExit_();
-    }
-
-    void hideStatusBar() override {}
-
-    void scheduleNotification(const Notification& n) override {
-        pending_.push_back(n);
-        trace_.write("notify", {{"text", n.text}, {"delay", n.delaySeconds}, {"sound", n.sound}});
-    }
-
-    void cancelAllNotifications() override {
-        pending_.clear();
-        trace_.write("notify-cancel-all");
-    }
-
-    const std::vector<Notification>& pendingNotifications() const override { return pending_; }
-
-  private:
-    Trace& trace_;
     bool openForReal_;
-    std::function<void()> onExit_;
-    std::vector<Notification> pending_;
 };
 
 }  // namespace

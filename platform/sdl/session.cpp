@@ -51,13 +51,12 @@ int runSession(const Options& options, const Game& game, const char* argv0, Loop
     std::vector<ScriptCommand> script;
     const std::string scriptName = options.script.value_or("");
     if (options.script) {
-        Status problem = Status::ok();
-        auto loaded = headless::loadScript(*options.script, problem);
+        auto loaded = headless::loadScript(*options.script);
         if (!loaded) {
-            std::cerr << "tessary: " << problem.message() << '\n';
+            std::cerr << "tessary: " << loaded.error().message() << '\n';
             return kExitBadUsage;
         }
-        script = std::move(*loaded);
+        script = std::move(loaded).value();
     }
     const bool headlessRun = loop == Loop::Headless;
 
