@@ -45,7 +45,7 @@ void Animate::blink(const std::shared_ptr<DisplayObject>& object) {
         spec.onComplete = std::move(next);
         motion_.tween(o, spec);
     };
-    step(object, 1, [this, weak, step] {
+    step(object, 1, [weak, step] {
         if (auto o = weak.lock())
             step(o, 0, [weak, step] {
                 if (auto o2 = weak.lock()) step(o2, 1, {});
