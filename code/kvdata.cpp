@@ -88,6 +88,9 @@ class JsonFileStore final : public platform::BoxStore {
     }
 
     void load() {
+        // Opened once, by the directory's lock holder: a temporary file beside the save is
+        // from a game that died while saving, and the save itself is whole.
+        files_.removeTemporaries(file_);
         const std::optional<std::string> content = files_.readFile(file_);
         if (!content) {
             // Nothing to read: a first run. A file that is there but cannot be read is put out

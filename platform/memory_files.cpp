@@ -1,5 +1,6 @@
 #include "platform/memory_files.h"
 
+#include <iterator>
 #include <utility>
 
 namespace tessary::platform {
@@ -50,6 +51,17 @@ std::optional<fs::path> MemoryFileSystem::moveAside(const fs::path& path) {
 
 bool MemoryFileSystem::exists(const fs::path& path) {
     return files_.count(path.lexically_normal()) != 0;
+}
+
+// Its own saves leave nothing behind; a fixture may have put a dead process's temporaries.
+void MemoryFileSystem::removeTemporaries(const fs::path& path) {
+    const std::string prefix = path.lexically_normal().string() + ".tmp.";
+    for (auto it = files_.begin(); it != files_.end();) {
+        const std::string name = it->first.string();
+        const bool temporary =
+            name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0;
+        it = temporary ? files_.erase(it) : std::next(it);
+    }
 }
 
 Result<std::unique_ptr<DirectoryLock>> MemoryFileSystem::lockDirectory(const fs::path& dir) {

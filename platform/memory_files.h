@@ -31,6 +31,7 @@ class MemoryFileSystem final : public FileSystem {
                                const std::string& content) override;
     std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path) override;
     bool exists(const std::filesystem::path& path) override;
+    void removeTemporaries(const std::filesystem::path& path) override;
     Result<std::unique_ptr<DirectoryLock>> lockDirectory(const std::filesystem::path& dir) override;
 
     // Puts a file in place as it is, outside the save path (a fixture's starting state).

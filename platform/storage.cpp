@@ -61,12 +61,17 @@ struct Descriptor {
     }
 };
 
+// Every save's temporary file is named this, then six characters of mkostemp's.
+std::string temporaryPrefix(const fs::path& path) {
+    return path.filename().string() + ".tmp.";
+}
+
 }  // namespace
 
 Status RealFileSystem::writeFileAtomically(const fs::path& path, const std::string& content) {
     // A temporary name of its own for every save, created exclusively: two savers never write
     // into one file, and a link planted under a temporary name is never followed.
-    std::string name = path.string() + ".tmp.XXXXXX";
+    std::string name = (path.parent_path() / temporaryPrefix(path)).string() + "XXXXXX";
     Descriptor out{::mkostemp(name.data(), O_CLOEXEC)};
     if (out.fd < 0) return systemError("create", name);
     const auto failWith = [&name](const char* operation) {
@@ -159,6 +164,21 @@ Result<std::unique_ptr<DirectoryLock>> RealFileSystem::lockDirectory(const fs::p
 bool RealFileSystem::exists(const fs::path& path) {
     std::error_code ec;
     return fs::exists(path, ec);
+}
+
+void RealFileSystem::removeTemporaries(const fs::path& path) {
+    const std::string prefix = temporaryPrefix(path);
+    const fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        // Never a directory: a save makes none.
+        std::error_code typeError;
+        if (it->symlink_status(typeError).type() == fs::file_type::directory) continue;
+        ::unlink(it->path().c_str());
+    }
 }
 
 void MemoryBoxStore::setIfNew(const std::string& key, const Value& value) {

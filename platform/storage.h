@@ -49,6 +49,10 @@ class FileSystem {
     // new name.
     virtual std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path) = 0;
     virtual bool exists(const std::filesystem::path& path) = 0;
+    // Removes the temporary files that saves of `path` left behind when their process died
+    // mid-way (a link under such a name goes, not what it points at). Only for the holder of
+    // the directory's lock, while none of its own saves is under way.
+    virtual void removeTemporaries(const std::filesystem::path& path) = 0;
     // Takes the exclusive lock of `dir` for as long as the returned object lives. Fails at once,
     // with the message kLockHeld, while another process holds it; the lock of a process that
     // died is free again.
@@ -63,6 +67,7 @@ class RealFileSystem final : public FileSystem {
                                const std::string& content) override;
     std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path) override;
     bool exists(const std::filesystem::path& path) override;
+    void removeTemporaries(const std::filesystem::path& path) override;
     Result<std::unique_ptr<DirectoryLock>> lockDirectory(const std::filesystem::path& dir) override;
 };
 

@@ -116,6 +116,7 @@ class FaultyFileSystem final : public platform::FileSystem {
         return real.moveAside(p);
     }
     bool exists(const std::filesystem::path& p) override { return real.exists(p); }
+    void removeTemporaries(const std::filesystem::path& p) override { real.removeTemporaries(p); }
     platform::Result<std::unique_ptr<platform::DirectoryLock>> lockDirectory(
         const std::filesystem::path& dir) override {
         return real.lockDirectory(dir);

@@ -151,8 +151,12 @@ TEST_P(KvDataCrashTest, EveryKillLeavesTheLastCompletedSave) {
         ASSERT_EQ(data.backend(), c.backend);
         // A clean load logs nothing: no damaged file, nothing moved aside.
         ASSERT_EQ(trace.recent(), "");
-        for (const auto& entry : fs::directory_iterator(dir_.path()))
-            ASSERT_EQ(entry.path().string().find(".damaged"), std::string::npos) << entry.path();
+        // Nothing moved aside, and no temporary file of a save that died left behind.
+        for (const auto& entry : fs::directory_iterator(dir_.path())) {
+            const std::string name = entry.path().filename().string();
+            ASSERT_EQ(name.find(".damaged"), std::string::npos) << name;
+            ASSERT_EQ(name.find(".tmp."), std::string::npos) << name;
+        }
 
         const platform::Value counter = data.get("counter");
         const long long found = counter.isAbsent() ? 0 : static_cast<long long>(counter.number());

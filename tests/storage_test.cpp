@@ -279,6 +279,43 @@ TEST(RealFileSystemSave, NeverWritesThroughAPlantedName) {
     EXPECT_EQ(entries, 4u) << "the save, the victim and the two links: no temporary file left";
 }
 
+// What a save that died mid-way leaves beside its file goes; nothing else does, and a link under
+// such a name goes without what it points at.
+TEST(FileSystemTemporaries, OnlyTheTemporariesOfThatSaveAreRemoved) {
+    const testing::TempDir dir{"tessary-temporaries-"};
+    const fs::path save = dir / "userSettings.json";
+    const struct {
+        const char* name;
+        bool removed;
+    } cases[] = {
+        {"userSettings.json.tmp.a1B2c3", true},
+        {"userSettings.json.tmp.XXXXXX", true},
+        {"userSettings.json", false},
+        {"userSettings.json.damaged", false},
+        {"userSettings.json.tmp", false},
+        {"userSettings.json.tmp.a1B2c3d", false},
+        {"userSettings.sqlite.tmp.a1B2c3", false},
+        {"XuserSettings.json.tmp.a1B2c3", false},
+    };
+    RealFileSystem real;
+    platform::MemoryFileSystem memory;
+    const fs::path victim = dir / "victim";
+    writeBytes(victim, "keep me");
+    fs::create_symlink(victim, dir / "userSettings.json.tmp.linked");
+    for (const auto& c : cases) {
+        writeBytes(dir / c.name, c.name);
+        memory.put(dir / c.name, c.name);
+    }
+    real.removeTemporaries(save);
+    memory.removeTemporaries(save);
+    for (const auto& c : cases) {
+        EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.name;
+        EXPECT_EQ(memory.exists(dir / c.name), !c.removed) << c.name;
+    }
+    EXPECT_FALSE(fs::is_symlink(dir / "userSettings.json.tmp.linked"));
+    EXPECT_EQ(readFile(victim), "keep me");
+}
+
 // One holder at a time; the lock is free again once its holder lets go (the kernel does the same
 // for a process that dies, the descriptor being closed with it).
 TEST(FileSystemLock, OneHolderAtATimeOnBothBackends) {
