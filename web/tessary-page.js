@@ -11,6 +11,7 @@
     session: 0,
     state: null,
     firstFrameMs: null,
+    framesDrawn: 0, // by the program: it draws only when something on the screen changed
     exited: false,
     fatal: null,
     announcements: [],
@@ -530,7 +531,9 @@
         status.session = session;
         if (hasBackKey) catchBack();
       },
-      firstFrame: function () {
+      frameDrawn: function () {
+        ++status.framesDrawn;
+        if (status.firstFrameMs !== null) return;
         status.firstFrameMs = performance.now();
         document.getElementById('loading').hidden = true;
       },
@@ -606,13 +609,15 @@
       const context = Module.SDL2 && Module.SDL2.audioContext;
       return context ? context.state : 'none';
     },
-    // Frame timing from requestAnimationFrame over `ms`: frames a second, the longest gaps, and
-    // how long the program's own frames took (its main loop, on the page's thread).
+    // Frame timing from requestAnimationFrame over `ms`: frames a second, the longest gaps, how
+    // many frames a second the program drew, and how long the program's own frames took (its
+    // main loop, on the page's thread).
     measureFrames: function (ms) {
       return new Promise(function (resolve) {
         const stamps = [];
         const work = [];
         let started = 0;
+        let drawnAtStart = 0;
         Module.preMainLoop = function () {
           started = performance.now();
         };
@@ -620,6 +625,7 @@
           work.push(performance.now() - started);
         };
         function tick(now) {
+          if (stamps.length === 0) drawnAtStart = status.framesDrawn;
           stamps.push(now);
           if (now - stamps[0] < ms) requestAnimationFrame(tick);
           else {
@@ -638,6 +644,7 @@
               programLongest: busy[busy.length - 1] || 0,
               frames: gaps.length,
               fps: (1000 * gaps.length) / (stamps[stamps.length - 1] - stamps[0]),
+              drawnFps: (1000 * (status.framesDrawn - drawnAtStart)) / (stamps[stamps.length - 1] - stamps[0]),
               p95: sorted[Math.floor(sorted.length * 0.95)] || 0,
               longest: sorted[sorted.length - 1] || 0,
               over25ms: gaps.filter(function (g) {

@@ -8,9 +8,9 @@ mergeInto(LibraryManager.library, {
     if (page && page.attach) page.attach(session, !!hasBackKey);
   },
 
-  tessary_web_first_frame: function () {
+  tessary_web_frame_drawn: function () {
     var page = Module['tessaryPage'];
-    if (page && page.firstFrame) page.firstFrame();
+    if (page && page.frameDrawn) page.frameDrawn();
   },
 
   tessary_web_publish: function (json) {

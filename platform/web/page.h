@@ -10,8 +10,8 @@ extern "C" {
 // The session the page's input goes to (see the tessary_web_* exports in web_session.cpp), and
 // whether the page should turn the browser's back into the device back key.
 void tessary_web_attach(void* session, int hasBackKey);
-// The first frame is on the canvas: the page may drop its loading screen.
-void tessary_web_first_frame(void);
+// A frame is on the canvas; at the first, the page may drop its loading screen.
+void tessary_web_frame_drawn(void);
 // What the screen shows, for the page's mirror (JSON, see page_mirror.h).
 void tessary_web_publish(const char* json);
 // Writes the documents directory back to IndexedDB when a file in it changed since the last time.

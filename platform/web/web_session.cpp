@@ -90,7 +90,6 @@ class WebSession {
     PageMirror mirror_;
     std::deque<PageInput> input_;
     bool started_ = false;
-    bool firstFrame_ = true;
     bool fingerDown_ = false;
     bool suspended_ = false;
     bool finished_ = false;
@@ -174,10 +173,7 @@ void WebSession::frame() {
         runtime_->dirty = false;
         renderer_->draw();
         SDL_RenderPresent(sdlRenderer_.get());
-        if (firstFrame_) {
-            firstFrame_ = false;
-            tessary_web_first_frame();
-        }
+        tessary_web_frame_drawn();
     }
     if (draw || mirror_.movePending()) mirror_.update(*runtime_, now);
     if (runtime_->exitRequested()) {

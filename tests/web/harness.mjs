@@ -24,10 +24,10 @@ function freePort() {
   });
 }
 
-async function waitForServer(port, deadline) {
+async function waitForServer(port, file, deadline) {
   for (;;) {
     try {
-      const response = await fetch(`http://127.0.0.1:${port}/index.html`);
+      const response = await fetch(`http://127.0.0.1:${port}/${file}`);
       if (response.ok) return;
     } catch {
       // not listening yet
@@ -37,10 +37,12 @@ async function waitForServer(port, deadline) {
   }
 }
 
-// Serves `dir` on 127.0.0.1; stop() ends the server.
-export async function serve(dir = site) {
-  if (!existsSync(path.join(dir, 'tessary.wasm'))) {
-    throw new Error(`${dir} holds no build: run cmake --workflow --preset web first`);
+// Serves `dir` on 127.0.0.1, once `expect` is there to be fetched; stop() ends the server.
+export async function serve(dir = site, { expect = 'tessary.wasm' } = {}) {
+  if (!existsSync(path.join(dir, expect))) {
+    throw new Error(
+      dir === site ? `${dir} holds no build: run cmake --workflow --preset web first` : `${dir} holds no ${expect}`,
+    );
   }
   const port = await freePort();
   const server = spawn('python3', ['-m', 'http.server', '--bind', '127.0.0.1', '--directory', dir, String(port)], {
@@ -50,7 +52,7 @@ export async function serve(dir = site) {
   server.stderr.on('data', (chunk) => {
     log = (log + chunk).slice(-4000);
   });
-  await waitForServer(port, Date.now() + 10000);
+  await waitForServer(port, expect, Date.now() + 10000);
   return {
     url: `http://127.0.0.1:${port}/`,
     log: () => log,
@@ -63,8 +65,9 @@ export async function serve(dir = site) {
   };
 }
 
-// Debian's Chromium, headless, with a profile of its own that is removed on close.
-export async function launch() {
+// Debian's Chromium, headless, with a profile of its own that is removed on close; `dpr` device
+// pixels to a CSS pixel (by default TESSARY_WEB_DPR, or 3).
+export async function launch({ dpr = Number(process.env.TESSARY_WEB_DPR) || 3 } = {}) {
   const profile = mkdtempSync(path.join(tmpdir(), 'tessary-chromium-'));
   const browser = await chromium.launchPersistentContext(profile, {
     executablePath: chromiumPath,
@@ -81,10 +84,9 @@ export async function launch() {
       '--autoplay-policy=document-user-activation-required',
     ],
     ignoreDefaultArgs: ['--autoplay-policy=no-user-gesture-required'],
-    // A phone in portrait: touch, and three device pixels to a CSS pixel (TESSARY_WEB_DPR sets
-    // another ratio).
+    // A phone in portrait, with touch.
     viewport: { width: 390, height: 844 },
-    deviceScaleFactor: Number(process.env.TESSARY_WEB_DPR) || 3,
+    deviceScaleFactor: dpr,
     hasTouch: true,
     isMobile: true,
   });

@@ -1,0 +1,208 @@
+// Figures of the browser build, printed for people (nothing is asserted): the download's size,
+// plain and gzipped; the time to the first frame from a local server with an empty cache; and
+// the frame rate (requestAnimationFrame in the page) during the star burst of a win and while
+// the level list is dragged and coasts, beside the rate of floor.html, the least a WebGL page
+// draws for the same screen, measured in the same browser before and after the game.
+//   node bench/web/measure.mjs        (after cmake --workflow --preset web)
+// TESSARY_WEB_DPRS (default 1,2,3) lists the device pixel ratios to measure the frame rates at.
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { gzipSync } from 'node:zlib';
+import { launch, openGame, root, serve, site, waitForState } from '../../tests/web/harness.mjs';
+
+// Every file of the site, and what a device downloads: everything but the image packages of the
+// scales it does not draw.
+function sizes() {
+  const files = readdirSync(site).sort();
+  const gzipped = new Map(files.map((f) => [f, gzipSync(readFileSync(path.join(site, f)), { level: 9 }).length]));
+  const rows = files.map(
+    (f) => `  ${f.padEnd(18)} ${String(statSync(path.join(site, f)).size).padStart(9)} B  ${String(gzipped.get(f)).padStart(9)} B gzipped`,
+  );
+  const scaled = /^tessary-(\dx)\.(data|js)$/;
+  for (const scale of ['', '2x', '4x']) {
+    const total = files
+      .filter((f) => !scaled.test(f) || scaled.exec(f)[1] === scale)
+      .reduce((sum, f) => sum + gzipped.get(f), 0);
+    rows.push(`  download for ${scale ? '@' + scale : 'plain'} images: ${(total / 1024).toFixed(0)} KiB gzipped`);
+  }
+  return rows.join('\n');
+}
+
+const kb = (n) => (n / 1024).toFixed(0);
+const frames = (f) =>
+  `${f.fps.toFixed(1)} fps over ${f.frames} frames (${f.drawnFps.toFixed(1)} drawn a second), ` +
+  `95th percentile ${f.p95.toFixed(1)} ms, ` +
+  `longest ${f.longest.toFixed(1)} ms, ${f.over25ms} over 25 ms; the program's frame ` +
+  `${f.programMedian.toFixed(1)} ms (median), ${f.programLongest.toFixed(1)} ms (longest)`;
+
+async function tap(page, name) {
+  const point = await page.evaluate((n) => window.tessary.screenPoint(n), name);
+  if (!point) throw new Error(`nothing named ${name}`);
+  await page.touchscreen.tap(point.x, point.y);
+}
+
+// The floor page and the game's pictures it draws, in a folder of their own.
+function floorSite() {
+  const dir = mkdtempSync(path.join(tmpdir(), 'tessary-floor-'));
+  mkdirSync(path.join(dir, 'images'));
+  for (const file of ['floor.html', 'floor.js']) {
+    copyFileSync(path.join(root, 'bench', 'web', file), path.join(dir, file));
+  }
+  for (const name of ['background', 'game_star', 'level_openbutton']) {
+    for (const suffix of ['', '@2x', '@4x']) {
+      const file = `${name}${suffix}.png`;
+      copyFileSync(path.join(root, 'images', file), path.join(dir, 'images', file));
+    }
+  }
+  return dir;
+}
+
+// The floor's frame rate for `scene`, in a page of its own that is closed afterwards.
+async function floorFps(context, url, scene) {
+  const page = await context.newPage();
+  try {
+    await page.goto(`${url}floor.html?scene=${scene}`);
+    await page.evaluate(() => window.floor.ready);
+    await page.waitForTimeout(300);
+    return (await page.evaluate(() => window.floor.measureFrames(2000))).fps;
+  } finally {
+    await page.close();
+  }
+}
+
+// The game from its first launch to a win in level 1, measuring its frame rates on the way.
+async function gameFrames(page) {
+  const figures = {};
+  await waitForState(page, (s) => s.alert);
+  await tap(page, 'alert-button:1');
+  await waitForState(page, (s) => s.scene === 'help');
+  while ((await page.evaluate(() => window.tessary.status.state.scene)) === 'help') {
+    await page.touchscreen.tap(195, 422);
+    await page.waitForTimeout(150);
+  }
+  await page.waitForTimeout(1500);
+  await tap(page, 'play');
+  await waitForState(page, (s) => s.scene === 'levels');
+  await page.waitForTimeout(500);
+  figures.idle = await page.evaluate(() => window.tessary.measureFrames(1000));
+
+  // The list held and moved up and down by the finger for the whole measurement, the finger
+  // moving on every frame: the events come from inside the page, which a driver's round trips
+  // could not do as often.
+  figures.list = await page.evaluate(async (ms) => {
+    const canvas = document.getElementById('canvas');
+    const rect = canvas.getBoundingClientRect();
+    const send = (type, share) =>
+      canvas.dispatchEvent(
+        new MouseEvent(type, {
+          clientX: rect.left + rect.width / 2,
+          clientY: rect.top + rect.height * share,
+          button: 0,
+          buttons: type === 'mouseup' ? 0 : 1,
+          bubbles: true,
+          cancelable: true,
+          view: window,
+        }),
+      );
+    send('mousedown', 0.55);
+    const start = performance.now();
+    let moving = true;
+    const move = (now) => {
+      if (!moving) return;
+      send('mousemove', 0.55 + 0.2 * Math.sin(((now - start) / 1000) * 2 * Math.PI));
+      requestAnimationFrame(move);
+    };
+    requestAnimationFrame(move);
+    const measured = await window.tessary.measureFrames(ms);
+    moving = false;
+    send('mouseup', 0.55);
+    return measured;
+  }, 1500);
+
+  // Back to the top of the list, where level 1 is.
+  const box = await page.locator('#canvas').boundingBox();
+  const x = box.x + box.width / 2;
+  await page.mouse.move(x, box.y + box.height * 0.3);
+  await page.mouse.down();
+  for (let step = 1; step <= 20; ++step) {
+    await page.mouse.move(x, box.y + box.height * (0.3 + step * 0.025));
+    await page.waitForTimeout(16);
+  }
+  await page.mouse.up();
+  await page.waitForTimeout(1500);
+  await tap(page, 'level:1');
+  let s = await waitForState(page, (st) => st.scene === 'gameplay' && st.items.some((i) => i.name === 'tile:1'));
+  const answer = readFileSync(path.join(root, 'levels', 'level01.txt'), 'utf8')
+    .split('\n')
+    .find((l) => l.trim() && !l.startsWith('#'))
+    .trim()
+    .split(/\s+/)[0]
+    .toUpperCase();
+  const used = new Set();
+  for (const letter of answer) {
+    const tile = s.items.find((i) => /^tile:/.test(i.name) && i.texts[0] === letter && !used.has(i.name));
+    used.add(tile.name);
+    await tap(page, tile.name);
+    await page.waitForTimeout(100);
+    s = await page.evaluate(() => window.tessary.status.state);
+  }
+  await waitForState(page, (st) => st.items.some((i) => i.name === 'continue'));
+  figures.burst = await page.evaluate(() => window.tessary.measureFrames(2000));
+  figures.memory = await page.evaluate(() => window.Module.HEAP8.length);
+  return figures;
+}
+
+async function main() {
+  console.log('download (build/web/site):\n' + sizes());
+  const server = await serve();
+  const floorDir = floorSite();
+  const floor = await serve(floorDir, { expect: 'floor.html' });
+  try {
+    const firsts = [];
+    for (let run = 0; run < 3; ++run) {
+      const browser = await launch();
+      try {
+        const { page } = await openGame(browser.context, server.url);
+        firsts.push(await page.evaluate(() => window.tessary.status.firstFrameMs));
+      } finally {
+        await browser.close();
+      }
+    }
+    console.log(`first frame after navigation (empty cache, 3 runs): ${firsts.map((t) => t.toFixed(0) + ' ms').join(', ')}`);
+
+    const dprs = (process.env.TESSARY_WEB_DPRS || '1,2,3').split(',').map(Number);
+    for (const dpr of dprs) {
+      const browser = await launch({ dpr });
+      try {
+        const floors = async () => ({
+          list: await floorFps(browser.context, floor.url, 'list'),
+          burst: await floorFps(browser.context, floor.url, 'burst'),
+        });
+        const before = await floors();
+        const { page } = await openGame(browser.context, server.url);
+        const game = await gameFrames(page);
+        await page.close();
+        const after = await floors();
+        const beside = (scene) => {
+          const f = (before[scene] + after[scene]) / 2;
+          const runs = `${before[scene].toFixed(1)}, ${after[scene].toFixed(1)}`;
+          return `; floor ${f.toFixed(1)} fps (${runs}), game/floor ${(game[scene].fps / f).toFixed(2)}`;
+        };
+        console.log(`device pixel ratio ${dpr}:`);
+        console.log('  levels, idle:          ' + frames(game.idle));
+        console.log('  levels, list dragged:  ' + frames(game.list) + beside('list'));
+        console.log('  win, star burst (2 s): ' + frames(game.burst) + beside('burst'));
+        console.log(`  wasm memory: ${kb(game.memory)} KiB`);
+      } finally {
+        await browser.close();
+      }
+    }
+  } finally {
+    await floor.stop();
+    await server.stop();
+    rmSync(floorDir, { recursive: true, force: true });
+  }
+}
+
+await main();
