@@ -3,8 +3,12 @@
 // reload; the same puzzle played by keyboard through the accessibility tree alone; the store kept
 // aside when damaged; on the google target the news bulletin over the browser's fetch, its button
 // opening a tab, a hidden tab suspending the game and the browser's back acting as the device
-// back key; and the fetch's errors.
+// back key; and the fetch's errors, a silent host's time-out and a redirect from https to http
+// among them.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import http from 'node:http';
+import https from 'node:https';
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -359,15 +363,59 @@ test('google: the bulletin comes over fetch, its button opens a tab, back is the
   }
 });
 
+// A host of the test's own on 127.0.0.1 answering with `handler`; stop() ends it and every
+// connection it holds.
+function host(handler, tls) {
+  const made = tls ? https.createServer(tls, handler) : http.createServer(handler);
+  return new Promise((resolve) =>
+    made.listen(0, '127.0.0.1', () =>
+      resolve({
+        url: `${tls ? 'https' : 'http'}://127.0.0.1:${made.address().port}/`,
+        stop: () => {
+          made.closeAllConnections();
+          return new Promise((done) => made.close(done));
+        },
+      }),
+    ),
+  );
+}
+
+// A certificate for 127.0.0.1 that no authority signed, made with openssl into `dir`.
+function selfSigned(dir) {
+  const key = path.join(dir, 'key.pem');
+  const cert = path.join(dir, 'cert.pem');
+  const subject = ['-subj', '/CN=127.0.0.1', '-addext', 'subjectAltName=IP:127.0.0.1'];
+  const files = ['-keyout', key, '-out', cert];
+  execFileSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '1', ...subject, ...files], {
+    stdio: 'ignore',
+  });
+  return { key: readFileSync(key), cert: readFileSync(cert) };
+}
+
 test('the browser\'s fetch reports what went wrong', async () => {
+  const corsOpen = { 'Access-Control-Allow-Origin': '*' };
+  // One that takes the request and never answers; one over https that sends it on to plain
+  // http, where the bulletin is, open to every origin.
+  const silent = await host(() => {});
+  const plain = await host((request, response) => {
+    response.writeHead(200, { ...corsOpen, 'Content-Type': 'text/plain' });
+    response.end([bulletinId, bulletinText, 'NOURL', '', 'HIDEBUTTON'].join('\n'));
+  });
+  const certDir = mkdtempSync(path.join(tmpdir(), 'tessary-cert-'));
+  const downgrading = await host((request, response) => {
+    response.writeHead(302, { ...corsOpen, Location: plain.url + request.url.slice(1) });
+    response.end();
+  }, selfSigned(certDir));
   const cases = [
     { what: 'no such file', host: () => server.url + 'missing/', error: 'HTTP status 404' },
     { what: 'an answer over 1 MiB', host: () => server.url + 'big/', error: 'the answer is larger than 1 MiB' },
     { what: 'another origin without CORS', host: () => otherOrigin.url, error: 'the browser could not make the request' },
+    { what: 'a redirect from https to http', host: () => downgrading.url, error: 'refused a redirect away from https' },
+    { what: 'no answer', host: () => silent.url, error: 'no answer within 15 s', waitMs: 25000 },
   ];
-  const browser = await launch();
+  const browser = await launch({ ignoreHTTPSErrors: true });
   try {
-    for (const { what, host, error } of cases) {
+    for (const { what, host, error, waitMs = 10000 } of cases) {
       const url = `${server.url}?target=google&trace=1&news-host=${encodeURIComponent(host())}`;
       const { page } = await openGame(browser.context, url);
       const done = await page.waitForFunction(
@@ -377,7 +425,7 @@ test('the browser\'s fetch reports what went wrong', async () => {
           return lines.some((l) => l.ev === 'http-done') && lines;
         },
         null,
-        { timeout: 10000 },
+        { timeout: waitMs },
       );
       const lines = await done.jsonValue();
       const get = lines.find((l) => l.ev === 'http-get');
@@ -390,5 +438,7 @@ test('the browser\'s fetch reports what went wrong', async () => {
     }
   } finally {
     await browser.close();
+    await Promise.all([silent.stop(), plain.stop(), downgrading.stop()]);
+    rmSync(certDir, { recursive: true, force: true });
   }
 });

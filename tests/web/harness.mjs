@@ -66,8 +66,9 @@ export async function serve(dir = site, { expect = 'tessary.wasm' } = {}) {
 }
 
 // Debian's Chromium, headless, with a profile of its own that is removed on close; `dpr` device
-// pixels to a CSS pixel (by default TESSARY_WEB_DPR, or 3).
-export async function launch({ dpr = Number(process.env.TESSARY_WEB_DPR) || 3 } = {}) {
+// pixels to a CSS pixel (by default TESSARY_WEB_DPR, or 3); `ignoreHTTPSErrors` for a test's own
+// https host, whose certificate no authority signed.
+export async function launch({ dpr = Number(process.env.TESSARY_WEB_DPR) || 3, ignoreHTTPSErrors = false } = {}) {
   const profile = mkdtempSync(path.join(tmpdir(), 'tessary-chromium-'));
   const browser = await chromium.launchPersistentContext(profile, {
     executablePath: chromiumPath,
@@ -89,6 +90,7 @@ export async function launch({ dpr = Number(process.env.TESSARY_WEB_DPR) || 3 } 
     deviceScaleFactor: dpr,
     hasTouch: true,
     isMobile: true,
+    ignoreHTTPSErrors,
   });
   return {
     context: browser,
