@@ -190,7 +190,7 @@ void Tessary::scheduleReminders() {
     const std::string text = reminderText(solved, settings_->isLevelUnlocked(next),
                                           settings_->getIsCompleted(next), settings_->totalLevels);
     for (int delay : kReminderDelays)
-        runtime_.system().scheduleNotification({double(delay), text, kReminderSound});
+        runtime_.system().scheduleNotification({delay, text, kReminderSound});
 }
 
 bool Tessary::onKey(const KeyEvent& event) {

@@ -17,10 +17,10 @@ void KvAnalytics::logEvent(const std::optional<std::string>& name,
         analytics_.logEvent(event);
         return;
     }
-    std::vector<std::pair<std::string, double>> values;
+    std::vector<std::pair<std::string, std::int64_t>> values;
     values.reserve(params->size());
     for (const auto& [key, value] : *params)
-        values.emplace_back(key, static_cast<double>(value));
+        values.emplace_back(key, static_cast<std::int64_t>(value));
     analytics_.logEvent(event, values);
 }
 

@@ -10,7 +10,7 @@ void Analytics::init(const std::string& key) {
 }
 
 void Analytics::logEvent(const std::string& name,
-                         const std::vector<std::pair<std::string, double>>& params) {
+                         const std::vector<std::pair<std::string, std::int64_t>>& params) {
     Trace::Fields fields{{"name", name}};
     if (!params.empty()) {
         Trace::Fields p = Trace::Fields::object();
@@ -78,7 +78,7 @@ void Leaderboard::init(const std::string& provider, std::function<void(bool)> do
     if (done) done(true);
 }
 
-void Leaderboard::submitScore(const std::string& category, double score) {
+void Leaderboard::submitScore(const std::string& category, std::int64_t score) {
     trace_.write("leaderboard", {{"op", "submit"}, {"score", score}, {"category", category}});
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -17,9 +18,9 @@ class Analytics {
   public:
     explicit Analytics(Trace& trace) : trace_(trace) {}
     void init(const std::string& key);
-    // Logs by name alone when `params` is empty.
+    // Logs by name alone when `params` is empty. Every value is a whole number.
     void logEvent(const std::string& name,
-                  const std::vector<std::pair<std::string, double>>& params = {});
+                  const std::vector<std::pair<std::string, std::int64_t>>& params = {});
 
   private:
     Trace& trace_;
@@ -66,7 +67,7 @@ class Leaderboard {
   public:
     explicit Leaderboard(Trace& trace) : trace_(trace) {}
     void init(const std::string& provider, std::function<void(bool ok)> done);
-    void submitScore(const std::string& category, double score);
+    void submitScore(const std::string& category, std::int64_t score);
     void showLeaderboards();
 
   private:

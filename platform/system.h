@@ -14,7 +14,7 @@ enum class AppEvent { Start, Suspend, Resume, Exit };
 const char* appEventName(AppEvent event);
 
 struct Notification {
-    double delaySeconds = 0;
+    std::int64_t delaySeconds = 0;
     std::string text;
     std::string sound;
 };

@@ -1,6 +1,6 @@
 // Opening addresses on the desktop: only web addresses are handed to the desktop's opener; store
 // and app links, local files and scripts are refused and said so in the trace, so that the
-// caller can offer the web page instead.
+// caller can offer the web page instead. And what the recorded services write in the trace.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 
 #include "platform/clock.h"
 #include "platform/sdl/desktop_system.h"
+#include "platform/services.h"
 #include "platform/system.h"
 #include "platform/trace.h"
 
@@ -91,6 +92,27 @@ INSTANTIATE_TEST_SUITE_P(
                       UrlCase{"Nul", std::string("https://example.com/\0x", 22), false},
                       UrlCase{"Delete", "https://example.com/\x7f", false}),
     [](const ::testing::TestParamInfo<UrlCase>& info) { return info.param.name; });
+
+// Counts, delays and scores are whole numbers, and the trace writes them as such: "259200", never
+// "259200.0", so that a trace compared as text or read by a service wanting integers sees them.
+TEST(RecordedServices, WriteWholeNumbersAsIntegers) {
+    platform::VirtualClock clock(0);
+    platform::Trace trace(clock);
+    trace.keepInMemory(true);
+    trace.setConsole(false);
+    platform::Analytics(trace).logEvent("puzzleCompleted",
+                                        {{"hintsUsed", 2}, {"totalTimeSeconds", 3025}});
+    platform::Leaderboard(trace).submitScore("topscores", 4075);
+    platform::sdl::makeDesktopSystem(trace, false, nullptr)
+        ->scheduleNotification({259200, "Come back!", "sounds/right.wav"});
+    EXPECT_EQ(trace.recent(),
+              "{\"t\":0,\"ev\":\"analytics\",\"name\":\"puzzleCompleted\","
+              "\"params\":{\"hintsUsed\":2,\"totalTimeSeconds\":3025}}\n"
+              "{\"t\":0,\"ev\":\"leaderboard\",\"op\":\"submit\",\"score\":4075,"
+              "\"category\":\"topscores\"}\n"
+              "{\"t\":0,\"ev\":\"notify\",\"text\":\"Come back!\",\"delay\":259200,"
+              "\"sound\":\"sounds/right.wav\"}\n");
+}
 
 }  // namespace
 }  // namespace tessary
