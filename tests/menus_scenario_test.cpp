@@ -179,7 +179,12 @@ alert 1
                               }),
                seen.end());
     EXPECT_EQ(seen, expected);
-    EXPECT_FALSE(only({"exit-request"}).empty()) << "Quit asks the game to exit";
+    // Quit asks the game to exit, and the run ends there with the exit event, which cancels
+    // the reminders.
+    const std::vector<Json> last = from("exit-request", "ev", "exit-request");
+    ASSERT_EQ(last.size(), 3U) << "Quit asks the game to exit";
+    EXPECT_EQ(last[1].value("name", ""), "exit");
+    EXPECT_EQ(last[2].value("ev", ""), "notify-cancel-all");
 }
 
 }  // namespace

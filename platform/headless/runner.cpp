@@ -71,7 +71,7 @@ Status runCommand(const ScriptCommand& c, Runtime& runtime, Driver& driver,
     } else if (c.verb == "resume") {
         runtime.deliverAppEvent(AppEvent::Resume);
     } else if (c.verb == "exit") {
-        runtime.deliverAppEvent(AppEvent::Exit);
+        // The system ends the game: the run stops here and delivers the exit event as it ends.
         runtime.requestExit();
     } else if (c.verb == "screenshot") {
         if (Status s = driver.screenshot(c.args[0]); !s)

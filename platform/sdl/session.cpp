@@ -173,16 +173,17 @@ int runSession(const Options& options, const Game& game, const char* argv0, Loop
     if (headlessRun) {
         headless::HeadlessDriver driver(runtime, virtualClock);
         runScript(driver);
-        // A script line that cannot act ends the run at once, with no further effects.
-        if (!runtime.exitRequested() && status == 0) runtime.deliverAppEvent(AppEvent::Exit);
+        // The run terminates here, at the script's end or at the game's own request: the exit
+        // event comes last. A script line that cannot act ends the run at once, with no further
+        // effects.
+        if (status == 0) runtime.deliverAppEvent(AppEvent::Exit);
         if (const int signal = headless::stopSignal(); signal != 0 && status == 0)
             status = kExitSignalled + signal;
     } else {
         WindowLoop driver(runtime, window.get(), windowRenderer.get(), &*decoder, &*audio);
         if (options.script) {
             runScript(driver);
-            if (!runtime.exitRequested() && !driver.closed() && status == 0)
-                runtime.deliverAppEvent(AppEvent::Exit);
+            if (!driver.closed() && status == 0) runtime.deliverAppEvent(AppEvent::Exit);
         } else {
             driver.run(-1);
             if (runtime.exitRequested() && !driver.closed()) {
