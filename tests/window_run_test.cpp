@@ -2,7 +2,9 @@
 // start-up and a clean shut-down of the window, the renderer and the audio device.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -43,6 +45,32 @@ TEST_F(WindowRun, StartsDrawsAndShutsDownCleanly) {
 TEST_F(WindowRun, AnExitRequestedByTheGameEndsTheRunCleanly) {
     ASSERT_EQ(run("wait 100\nexit\nwait 100\n"), 0);
     EXPECT_NE(trace().find("\"name\":\"exit\""), std::string::npos);
+}
+
+// Closing the window ends the run there: the rest of the script does not play on a game that
+// has had its exit event (here a line that would fail with no dialog open).
+TEST_F(WindowRun, ClosingTheWindowEndsTheScript) {
+    std::ofstream(dir_ / "script.txt") << "wait 60000\nalert 1\n";
+    const std::string command =
+        "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec " + std::string(TESSARY_BINARY) +
+        " --data-dir " + (dir_ / "data").string() + " --script " + (dir_ / "script.txt").string() +
+        " --trace " + (dir_ / "trace.jsonl").string() + " 2>/dev/null";
+    const pid_t game = fork();
+    ASSERT_GE(game, 0);
+    if (game == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // SDL turns SIGTERM into the window's close, as a window manager's close button does.
+    for (int i = 0; i < 300 && trace().find("\"name\":\"start\"") == std::string::npos; ++i)
+        usleep(20'000);
+    kill(game, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(game, &status, 0), game);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself, not by the game";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(trace().find("\"ev\":\"fatal\""), std::string::npos) << trace();
+    EXPECT_NE(trace().find("\"name\":\"exit\""), std::string::npos) << trace();
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ Status runCommand(const ScriptCommand& c, Runtime& runtime, Driver& driver,
 Status runScript(const std::vector<ScriptCommand>& script, Runtime& runtime, Driver& driver,
                  const std::string& source) {
     for (const ScriptCommand& command : script) {
-        if (runtime.exitRequested() || stopSignal() != 0) break;
+        if (runtime.exitRequested() || driver.ended() || stopSignal() != 0) break;
         if (Status s = runCommand(command, runtime, driver, source); !s) {
             std::cerr << "tessary: " << s.message() << '\n';
             runtime.trace().write("fatal", {{"message", s.message()}});

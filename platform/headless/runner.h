@@ -16,14 +16,16 @@ class Driver {
     virtual ~Driver() = default;
     virtual void advance(double ms) = 0;
     virtual Status screenshot(const std::string& file) = 0;
+    // Whether the run ended outside the game (its window was closed): the script stops there.
+    virtual bool ended() const { return false; }
 };
 
 // Runs one script command; an error names the script line and ends the run with status 2.
 Status runCommand(const ScriptCommand& command, Runtime& runtime, Driver& driver,
                   const std::string& source);
 
-// Runs the commands in order until one fails or the game exits; the failure is reported on
-// stderr and in the trace.
+// Runs the commands in order until one fails, the game exits or the driver's run has ended; the
+// failure is reported on stderr and in the trace.
 Status runScript(const std::vector<ScriptCommand>& script, Runtime& runtime, Driver& driver,
                  const std::string& source);
 

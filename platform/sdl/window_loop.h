@@ -29,6 +29,7 @@ class WindowLoop final : public headless::Driver {
     Status screenshot(const std::string& file) override;
 
     bool closed() const { return closed_; }
+    bool ended() const override { return closed_; }
     // Takes the window off the screen at once (the rest of the shut-down follows unseen).
     void hide();
 
