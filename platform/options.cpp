@@ -15,7 +15,8 @@ Tessary, a word-association puzzle game. Without --headless it opens a window.
   --target NAME              build target: apple, google, amazon, nook, windows or none (default)
   --device MODEL:WxH         device model name and screen size in pixels (default: a portrait
                              desktop window that fits the screen; 640x1136 when headless)
-  --data-dir DIR             where progress is kept (default: $XDG_DATA_HOME/tessary)
+  --data-dir DIR             where progress is kept (default: $XDG_DATA_HOME/tessary, or
+                             ~/.local/share/tessary without it)
   --content DIR              read the level and theme files from DIR instead of the shipped ones
   --news-host URL            the host the news bulletin is fetched from
   --clock EPOCH_SECONDS      headless start time (default: now)
@@ -29,7 +30,7 @@ Tessary, a word-association puzzle game. Without --headless it opens a window.
   --version                  print the version
 
 Exit status: 0; 1 after a fatal start-up error; 2 for a bad command line or a script command
-that cannot act.
+that cannot act; 130 or 143 when SIGINT or SIGTERM ended a headless run.
 )";
 }
 

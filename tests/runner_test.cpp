@@ -489,25 +489,26 @@ class RunnerScriptFault : public Runner, public ::testing::WithParamInterface<Sc
 
 TEST_P(RunnerScriptFault, EndsTheRunWithStatusTwoNamingTheFileAndLine) {
     const ScriptFault& c = GetParam();
+    // What an earlier run left in the trace file must never pass for this run's trace.
+    std::ofstream(dir_ / "trace.jsonl") << R"({"t":0,"ev":"scene","name":"stale"})" << '\n';
     const Outcome run = headless(dir_.path(), c.script);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, 2);
     const std::string where = (dir_ / "script.txt").string() + ":" + std::to_string(c.line) + ": ";
     EXPECT_NE(run.err.find(where + c.why), std::string::npos) << run.err;
 
-    if (!c.ranTheGame) {
-        // Checked before anything starts: no game, no trace, no save.
-        EXPECT_FALSE(fs::exists(dir_ / "data"));
-        EXPECT_TRUE(!fs::exists(dir_ / "trace.jsonl") || readFile(dir_ / "trace.jsonl").empty());
-        return;
-    }
     const std::vector<Json> seen = effects(readTrace(dir_ / "trace.jsonl"));
     const auto fatal =
         std::find_if(seen.begin(), seen.end(), [](const Json& e) { return e.at("ev") == "fatal"; });
-    ASSERT_NE(fatal, seen.end());
+    ASSERT_NE(fatal, seen.end()) << readFile(dir_ / "trace.jsonl");
     EXPECT_NE(fatal->value("message", "").find(where + c.why), std::string::npos) << *fatal;
     // The run ends at once: nothing happens after the fatal line, not even the exit event.
     EXPECT_EQ(fatal + 1, seen.end()) << *(fatal + 1);
+    if (!c.ranTheGame) {
+        // Checked before anything starts: no game, no save, and the fatal line is the trace.
+        EXPECT_FALSE(fs::exists(dir_ / "data"));
+        EXPECT_EQ(seen.size(), 1U) << readFile(dir_ / "trace.jsonl");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

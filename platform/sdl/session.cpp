@@ -13,6 +13,7 @@
 #include "platform/sdl/desktop_system.h"
 #include "platform/sdl/renderer.h"
 #include "platform/sdl/window_loop.h"
+#include "platform/trace.h"
 
 namespace tessary::platform::sdl {
 
@@ -35,6 +36,18 @@ struct SdlSession {
     }
 };
 
+// A run that stops before its runtime exists still leaves a trace of its own: the file is started
+// afresh with the fatal line alone, so that an earlier run's trace is never taken for this one's.
+int failBeforeStart(const Options& options, const std::string& message, int status) {
+    std::cerr << "tessary: " << message << '\n';
+    if (options.trace) {
+        const VirtualClock launch(0);
+        Trace trace(launch);
+        if (trace.open(*options.trace)) trace.write("fatal", {{"message", message}});
+    }
+    return status;
+}
+
 int fatal(Runtime& runtime, const std::string& message, bool window) {
     runtime.trace().write("fatal", {{"message", message}});
     std::cerr << "tessary: " << message << '\n';
@@ -52,10 +65,7 @@ int runSession(const Options& options, const Game& game, const char* argv0, Loop
     const std::string scriptName = options.script.value_or("");
     if (options.script) {
         auto loaded = headless::loadScript(*options.script);
-        if (!loaded) {
-            std::cerr << "tessary: " << loaded.error().message() << '\n';
-            return kExitBadUsage;
-        }
+        if (!loaded) return failBeforeStart(options, loaded.error().message(), kExitBadUsage);
         script = std::move(loaded).value();
     }
     const bool headlessRun = loop == Loop::Headless;
@@ -68,10 +78,9 @@ int runSession(const Options& options, const Game& game, const char* argv0, Loop
         headless::installStopSignals();
     }
     SdlSession sdlSession(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    if (!sdlSession.ok) {
-        std::cerr << "tessary: cannot start SDL: " << SDL_GetError() << '\n';
-        return kExitFatal;
-    }
+    if (!sdlSession.ok)
+        return failBeforeStart(options, std::string("cannot start SDL: ") + SDL_GetError(),
+                               kExitFatal);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
 
     DeviceInfo device;
@@ -104,11 +113,11 @@ int runSession(const Options& options, const Game& game, const char* argv0, Loop
         window.reset(SDL_CreateWindow("Tessary", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                       device.pixelWidth, device.pixelHeight,
                                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
-        if (!window) {
-            std::cerr << "tessary: cannot open a window (" << SDL_GetError()
-                      << "); try --headless\n";
-            return kExitFatal;
-        }
+        if (!window)
+            return failBeforeStart(
+                options,
+                std::string("cannot open a window (") + SDL_GetError() + "); try --headless",
+                kExitFatal);
         SDL_GetWindowSizeInPixels(window.get(), &device.pixelWidth, &device.pixelHeight);
     }
 
