@@ -88,13 +88,15 @@ class BusyScreen {
         background->y = size.height / 2;
 
         Group& layer = runtime.sceneLayer();
+        const int rows = (kImages + kColumns - 1) / kColumns;
         const double cellW = size.width / kColumns;
-        const double cellH = size.height / ((kImages + kColumns - 1) / kColumns);
+        const double cellH = size.height / rows;
         for (int i = 0; i < kImages; ++i) {
             const ImageRow& art = kArtwork[i % kArtwork.size()];
             auto image = newImage(layer, art.file, art.width, art.height);
-            image->x = cellW * (i % kColumns + 0.5);
-            image->y = cellH * (i / kColumns + 0.5);
+            const int column = i % kColumns, row = i / kColumns;
+            image->x = cellW * (column + 0.5);
+            image->y = cellH * (row + 0.5);
             if (i % 2 == 0) swing(runtime.motion(), image, i % 4 == 0);
         }
         for (int i = 0; i < kTexts; ++i) {

@@ -133,7 +133,7 @@ fs::path defaultAssetRoot(const char* argv0) {
     if (argv0 != nullptr) {
         const fs::path exe = fs::canonical("/proc/self/exe", ec);
         if (!ec) {
-            const fs::path installed = exe.parent_path().parent_path() / "share" / "tessary";
+            fs::path installed = exe.parent_path().parent_path() / "share" / "tessary";
             if (fs::exists(installed / "images", ec)) return installed;
         }
     }

@@ -38,7 +38,7 @@ ScrollList::~ScrollList() {
     view_->removeSelf();
 }
 
-void ScrollList::insert(std::shared_ptr<DisplayObject> item) {
+void ScrollList::insert(const std::shared_ptr<DisplayObject>& item) {
     if (!item) return;
     const Bounds box = item->localBounds();
     content_->insert(item);

@@ -53,7 +53,7 @@ class ScrollList {
     const std::shared_ptr<Group>& viewPointer() const { return view_; }
     Group& content() { return *content_; }
     // Adds an item, placed already: its extent counts towards the scroll length as it stands.
-    void insert(std::shared_ptr<DisplayObject> item);
+    void insert(const std::shared_ptr<DisplayObject>& item);
 
     // How far the content is moved up from its rest at the top; from 0 to `maxScroll()`, and
     // beyond only while a drag pulls past an end or the list springs back.

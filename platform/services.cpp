@@ -73,7 +73,7 @@ void RatingPopup::show(const Request& request) {
     trace_.write("rate-popup", fields);
 }
 
-void Leaderboard::init(const std::string& provider, std::function<void(bool)> done) {
+void Leaderboard::init(const std::string& provider, const std::function<void(bool)>& done) {
     trace_.write("leaderboard", {{"op", "init"}, {"provider", provider}});
     if (done) done(true);
 }

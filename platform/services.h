@@ -66,7 +66,7 @@ class InterstitialAds {
 class Leaderboard {
   public:
     explicit Leaderboard(Trace& trace) : trace_(trace) {}
-    void init(const std::string& provider, std::function<void(bool ok)> done);
+    void init(const std::string& provider, const std::function<void(bool ok)>& done);
     void submitScore(const std::string& category, std::int64_t score);
     void showLeaderboards();
 

@@ -75,7 +75,7 @@ Status RealFileSystem::writeFileAtomically(const fs::path& path, const std::stri
     Descriptor out{::mkostemp(name.data(), O_CLOEXEC)};
     if (out.fd < 0) return systemError("create", name);
     const auto failWith = [&name](const char* operation) {
-        const Status failed = systemError(operation, name);
+        Status failed = systemError(operation, name);
         ::unlink(name.c_str());
         return failed;
     };

@@ -129,7 +129,7 @@ class FaultyFileSystem final : public platform::FileSystem {
 // A runtime on a virtual clock with recording services; the trace is kept in memory.
 struct TestRuntime {
     explicit TestRuntime(platform::DeviceInfo device = {}, std::int64_t epoch = 1'700'000'000)
-        : clock(epoch), runtime(device, clock, TESSARY_SOURCE_DIR) {
+        : clock(epoch), runtime(std::move(device), clock, TESSARY_SOURCE_DIR) {
         runtime.trace().keepInMemory(true);
         runtime.trace().setConsole(false);
         platform::Backend backend;

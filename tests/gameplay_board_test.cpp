@@ -58,7 +58,8 @@ std::map<char, int> letterCounts(const std::vector<std::string>& letters) {
 // even when a filler repeats them.
 std::vector<int> originOfEachPlace(std::size_t answerLength, int pack, int puzzle) {
     platform::Random random;
-    random.seed(static_cast<std::uint64_t>(pack * puzzle + pack + puzzle));
+    const int seed = pack * puzzle + pack + puzzle;
+    random.seed(static_cast<std::uint64_t>(seed));
     for (std::size_t i = answerLength; i < static_cast<std::size_t>(kPoolSize); ++i)
         getLetter(random);
     std::vector<std::string> markers;

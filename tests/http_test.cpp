@@ -28,6 +28,8 @@
 namespace tessary {
 namespace {
 
+using namespace std::string_literals;
+
 using platform::HttpClient;
 using platform::HttpResponse;
 using testing::LocalHttpServer;
@@ -37,7 +39,7 @@ struct Client {
     explicit Client(platform::CurlHttpSettings settings = {})
         : trace(clock),
           http(platform::makeCurlHttpClient(
-              trace, [this] { ++wakes; }, settings)) {
+              trace, [this] { ++wakes; }, std::move(settings))) {
         trace.keepInMemory(true);
         trace.setConsole(false);
     }
@@ -90,7 +92,7 @@ long virtualSizeKb() {
 TEST(CurlHttp, AnswersEachKindOfResponse) {
     LocalHttpServer server;
     const std::string bulletin = "news-7\nHello!\nhttps://example.com/\nVisit\nSHOWBUTTON\n";
-    const std::string withNul = std::string("a\0b\nc\nd\ne\n", 11);
+    const std::string withNul = "a\0b\nc\nd\ne\n"s;
     server.answer("/good.txt", LocalHttpServer::ok(bulletin));
     server.answer("/crlf.txt", LocalHttpServer::ok("a\r\nb\r\nc\r\nd\r\n"));
     server.answer("/nul.txt", LocalHttpServer::ok(withNul));

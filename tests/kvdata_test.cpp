@@ -30,6 +30,8 @@
 namespace tessary {
 namespace {
 
+using namespace std::string_literals;
+
 namespace fs = std::filesystem;
 using platform::Value;
 using testing::readFile;
@@ -432,7 +434,7 @@ TEST_F(KvDataFile, ContentThatIsNotAnObjectIsKeptAsideAndTheRunHasNoTable) {
     const std::vector<Case> cases{
         {"empty", ""},
         {"torn in the middle", "{\"coins\": 120, \"level01Sc"},
-        {"garbage", std::string("\x89PNG\r\n\x1a\n\0\xff\xfe junk", 17)},
+        {"garbage", "\x89PNG\r\n\x1a\n\0\xff\xfe junk"s},
         {"two objects", "{\"coins\": 1}{\"coins\": 2}"},
         {"an array", "[1, 2, 3]"},
         {"a number", "42"},

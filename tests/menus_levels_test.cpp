@@ -20,8 +20,8 @@ namespace {
 using platform::TouchPhase;
 using testing::MenuGame;
 
-ListProgress progress(int solved, std::vector<int> levelsUnlocked = {},
-                      std::vector<int> themesUnlocked = {}) {
+ListProgress progress(int solved, const std::vector<int>& levelsUnlocked = {},
+                      const std::vector<int>& themesUnlocked = {}) {
     ListProgress p;
     p.totalLevels = 40;
     p.totalThemes = 6;

@@ -15,7 +15,6 @@
 namespace tessary {
 namespace {
 
-using platform::Point;
 using platform::ScrollList;
 using platform::TouchPhase;
 

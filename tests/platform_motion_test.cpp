@@ -371,7 +371,7 @@ TEST(MotionTimers, FireInDueOrderAndInCreationOrderAmongEquals) {
     Motion motion;
     std::vector<std::string> fired;
     std::vector<double> firedAt;
-    const auto record = [&](std::string name) {
+    const auto record = [&](const std::string& name) {
         return [&, name] {
             fired.push_back(name);
             firedAt.push_back(motion.now());

@@ -197,7 +197,7 @@ class Runner : public ::testing::Test {
     // Writes `text` as a script in `where` and returns its path.
     fs::path script(const std::string& text, const fs::path& where) {
         fs::create_directories(where);
-        const fs::path file = where / "script.txt";
+        fs::path file = where / "script.txt";
         std::ofstream(file, std::ios::binary) << text;
         return file;
     }

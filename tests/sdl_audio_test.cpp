@@ -95,8 +95,10 @@ struct Recording {
     }
     std::vector<Sint16> from(std::ptrdiff_t start, std::size_t count) {
         std::lock_guard lock(mutex);
-        const auto begin = samples.begin() + std::min<std::ptrdiff_t>(start, samples.size());
-        const auto end = begin + std::min<std::ptrdiff_t>(count, samples.end() - begin);
+        const auto size = static_cast<std::ptrdiff_t>(samples.size());
+        const auto begin = samples.begin() + std::min(start, size);
+        const auto end =
+            begin + std::min(static_cast<std::ptrdiff_t>(count), samples.end() - begin);
         return {begin, end};
     }
 };

@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,9 @@
 #include "platform/storage.h"
 #include "platform/trace.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: crash_saver TARGET DOCUMENTS_DIR\n");
         return 2;
@@ -51,5 +54,16 @@ int main(int argc, char** argv) {
             data.set(key, counter);
         if (!data.save()) return 1;
         if (std::printf("%.0f\n", counter) < 0 || std::fflush(stdout) != 0) return 0;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "crash_saver: %s\n", e.what());
+        return 1;
     }
 }
