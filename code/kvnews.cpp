@@ -1,6 +1,7 @@
 #include "code/kvnews.h"
 
 #include <cstddef>
+#include <limits>
 
 #include "code/buildsettings.h"
 #include "code/settings.h"
@@ -148,7 +149,9 @@ void KvNews::run() {
         settings_.setNewsTag(id);
         settings_.setNumNews(count);
     } else {
-        count = settings_.getNumNews() + 1;
+        // A count at the largest int stays there: it is long past retiring the bulletin.
+        const int stored = settings_.getNumNews();
+        count = stored < std::numeric_limits<int>::max() ? stored + 1 : stored;
         settings_.setNumNews(count);
     }
     if (count >= kRetiredCount) {

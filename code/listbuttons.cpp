@@ -115,7 +115,8 @@ void ListButtons::addStats(ListButton& button, int done, int score, int total) c
 void ListButtons::addPriceLine(ListButton& button, const std::string& line) const {
     button.lockText = styles_.create(button, "CubanoWhiteSmall", 0, kPriceY, line, kSpacing);
     // Four-digit counts make the line wider than the face: it is narrowed to fit.
-    const double scale = std::min(1.0, kPriceRoom / button.lockText->width());
+    const double width = button.lockText->width();
+    const double scale = width > kPriceRoom ? kPriceRoom / width : 1.0;
     button.lockText->xScale = button.lockText->yScale = scale;
     // The line ends in two blanks that leave room for the coin, right after the price.
     std::string price = line;

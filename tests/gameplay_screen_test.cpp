@@ -186,6 +186,22 @@ TEST_F(GameplayScreenTest, SetupShowsThePuzzleWithPricesAndASteadyPool) {
     EXPECT_EQ(board().letterPool(), pool);
 }
 
+// A record with words past the fifth (nothing validates their number) still shows words 2 to 5
+// as its clues, whatever order the clock draws for them.
+TEST_F(GameplayScreenTest, WordsPastTheFifthAreNeverClues) {
+    start();
+    settings().levels[0][0].push_back("extra");
+    for (int visit = 0; visit < 6; ++visit) {
+        SCOPED_TRACE("visit " + std::to_string(visit));
+        rt().scenes().reloadScene();
+        rt().settle();
+        for (const char* clue : {"HOT", "MOON", "BEACH", "FLOWER"})
+            EXPECT_TRUE(showsText(clue)) << clue;
+        EXPECT_FALSE(showsText("EXTRA"));
+        test_->wait(1000);
+    }
+}
+
 TEST_F(GameplayScreenTest, TilesJumpBetweenPoolAndSlotsWithTheirSounds) {
     start();
     const int s = board().freeTileWithLetter("s");

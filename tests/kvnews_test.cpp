@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -242,6 +243,20 @@ TEST(KvNewsRun, ShownOnThreeRunsThenRetired) {
     EXPECT_EQ(n.settings->getNewsTag(), "summer");
     EXPECT_EQ(n.settings->getNumNews(), 1);
     EXPECT_EQ(n.alerts().back(), bulletinAlert("More!"));
+}
+
+// A count stored at the largest int (an edited or damaged store) stays retired: counting on past
+// it must not wrap round to a count that shows the bulletin again.
+TEST(KvNewsRun, ACountAtTheLargestIntStaysRetired) {
+    const std::string file = "spring\nNew puzzles are out!\nhttps://korvane.example/\nRead";
+    News n;
+    n.secondRun(file);
+    n.settings->setNewsTag("spring");
+    n.settings->setNumNews(std::numeric_limits<int>::max());
+    n.news->run();
+    EXPECT_TRUE(n.alerts().empty());
+    EXPECT_TRUE(n.news->shown);
+    EXPECT_EQ(n.settings->getNumNews(), std::numeric_limits<int>::max());
 }
 
 TEST(KvNewsRun, ABulletinNamedNoneIsNewOnAFreshInstall) {

@@ -291,6 +291,19 @@ TEST_F(Levels, OpenButtonsShowTheirProgressAndThePriceWhatOpensThem) {
     EXPECT_EQ(platform::findByName(runtime(), "theme:3"), &theme(3));
 }
 
+// Without the price line's font (it could not be loaded) the line is empty, of width 0: the
+// locked buttons are still made, at their own size.
+TEST_F(Levels, LockedButtonsAreMadeWhenTheirFontIsMissing) {
+    start();
+    const platform::TextStyles none;
+    const ListButtons buttons(none, settings());
+    for (const auto& button : {buttons.createLockButton(2, 30), buttons.createThemeLockButton(1)}) {
+        ASSERT_TRUE(button && button->lockText);
+        EXPECT_EQ(button->lockText->width(), 0);
+        EXPECT_EQ(button->lockText->xScale, 1);
+    }
+}
+
 TEST_F(Levels, ThemeNamesOfTenLettersAreLargeAndOfElevenSmaller) {
     start();
     settings().themes[0].name = "Abcdefghij";

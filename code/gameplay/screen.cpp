@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "code/app.h"
+#include "code/content.h"
 #include "code/gameplay/check.h"
 #include "code/gameplay/hints.h"
 #include "code/gameplay/link.h"
@@ -308,7 +309,8 @@ bool PuzzleScreen::build() {
 
     const Puzzle& words = *puzzleWords(settings_, ref_);
     // The clue order is drawn from the time-seeded generator, so it changes between visits.
-    std::vector<std::string> clues(words.begin() + 1, words.end());
+    // Words 2 to 5; a record's further words (which nothing validates) are never clues.
+    std::vector<std::string> clues(words.begin() + 1, words.begin() + kWordsPerPuzzle);
     shuffle(clues, runtime_.random());
     board_ = Board::forPuzzle(words.front(), ref_.pack, ref_.puzzle, runtime_.random(),
                               runtime_.clock().nowSeconds());
