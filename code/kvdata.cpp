@@ -93,9 +93,15 @@ class JsonFileStore final : public platform::BoxStore {
         files_.removeTemporaries(file_);
         const std::optional<std::string> content = files_.readFile(file_);
         if (!content) {
-            // Nothing to read: a first run. A file that is there but cannot be read is put out
-            // of the way first, so that the first save cannot replace the player's bytes.
-            if (files_.exists(file_)) setAside("cannot be read");
+            // Nothing to read: a first run. A file that is there but cannot be read (no
+            // permission, a failing disk, a folder in its place) is left as it is and never
+            // saved over: its progress comes back once it can be read again. The run plays from
+            // an empty table, in memory only.
+            if (files_.exists(file_)) {
+                refusal_ = std::string(kJsonFileName) +
+                           ": cannot be read; it is left as it is and nothing is saved this run";
+                trace_.log(*refusal_);
+            }
             return;
         }
         if (*content == kNullText) return;

@@ -506,19 +506,36 @@ TEST_F(KvDataFile, MembersOfOtherKindsAreIgnoredAndTheRestLoads) {
               nlohmann::json({{"coins", 7}, {"sound", "false"}, {"newsTag", "n3"}}));
 }
 
-// Something at the file's name that cannot be read (here a directory) is moved out of the way
-// with what it holds, so that the first save does not replace it; the run has an empty table.
-TEST_F(KvDataFile, AnUnreadableFileIsMovedAsideBeforeTheFirstSave) {
+// A save that is there but cannot be read (no permission, a failing disk, a folder in its place)
+// is neither moved nor saved over: once it can be read again, its progress is all there. The
+// run plays from an empty table in memory, and every save says why it is refused.
+TEST_F(KvDataFile, AnUnreadableFileIsLeftAsItIsAndNeverSavedOver) {
+    const std::string saved = "{\"coins\": 300}";
+    platform::MemoryFileSystem files;
+    files.put(file(), saved);
+    files.faults.read = true;
+    {
+        KvData data(platform::Target::Windows, dir_.path(), files, trace_);
+        EXPECT_EQ(data.get("coins"), Value());
+        data.set("coins", 4);
+        EXPECT_EQ(data.get("coins"), Value(4)) << "the run keeps its progress in memory";
+        const platform::Status refused = data.save();
+        EXPECT_FALSE(refused.isOk());
+        EXPECT_NE(refused.message().find("cannot be read"), std::string::npos) << refused.message();
+    }
+    EXPECT_EQ(files.files(), (std::map<fs::path, std::string>{{file(), saved}}));
+    files.faults.read = false;
+    EXPECT_EQ(KvData(platform::Target::Windows, dir_.path(), files, trace_).get("coins"),
+              Value(300));
+
+    // The same on disk, with a folder in the file's place.
     fs::create_directory(file());
     writeBytes(file() / "inside", "kept");
-    {
-        auto data = open();
-        EXPECT_EQ(data->get("coins"), Value());
-        data->set("coins", 4);
-        ASSERT_TRUE(data->save().isOk());
-    }
-    EXPECT_EQ(readFile(dir_ / "userSettings.json.damaged" / "inside"), "kept");
-    EXPECT_EQ(open()->get("coins"), Value(4));
+    auto data = open();
+    data->set("coins", 4);
+    EXPECT_FALSE(data->save().isOk());
+    EXPECT_EQ(readFile(file() / "inside"), "kept");
+    EXPECT_FALSE(fs::exists(dir_ / "userSettings.json.damaged"));
 }
 
 // When a damaged file cannot be moved aside, no save of that run may overwrite it.
