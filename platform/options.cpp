@@ -29,8 +29,9 @@ Tessary, a word-association puzzle game. Without --headless it opens a window.
   --help                     print this text
   --version                  print the version
 
-Exit status: 0; 1 after a fatal start-up error; 2 for a bad command line or a script command
-that cannot act; 130 or 143 when SIGINT or SIGTERM ended a headless run.
+Exit status: 0; 1 after a fatal start-up error or when the trace could not be written whole;
+2 for a bad command line or a script command that cannot act; 130 or 143 when SIGINT or SIGTERM
+ended a headless run.
 )";
 }
 
@@ -92,10 +93,14 @@ Result<Options> parseOptions(int argc, const char* const* argv) {
                 options.deviceWidth = w;
                 options.deviceHeight = h;
             } else if (arg == "--clock") {
+                // Up to the end of the year 9999: dates stay dates, and no run's elapsed time
+                // can carry the clock past what it counts in.
+                constexpr std::int64_t kLastSecond = 253402300799;
                 std::int64_t seconds = 0;
-                if (!parseNumber(std::string_view(v), seconds) || seconds < 0)
-                    return Status::error("--clock must be whole seconds since the epoch, not '" +
-                                         v + "'");
+                if (!parseNumber(std::string_view(v), seconds) || seconds < 0 ||
+                    seconds > kLastSecond)
+                    return Status::error("--clock must be whole seconds since the epoch, up to " +
+                                         std::to_string(kLastSecond) + ", not '" + v + "'");
                 options.clock = seconds;
             } else if (arg == "--data-dir") {
                 options.dataDir = v;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <iostream>
 
+#include "platform/status.h"
+
 namespace tessary::platform {
 
 Trace::~Trace() = default;
@@ -11,6 +13,8 @@ bool Trace::open(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return false;
     file_.reset(f);
+    path_ = path;
+    writeError_.reset();
     return true;
 }
 
@@ -23,10 +27,10 @@ void Trace::write(std::string_view ev, const Fields& fields) {
         line[it.key()] = it.value();
     const std::string text =
         line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-    if (file_) {
-        std::fwrite(text.data(), 1, text.size(), file_.get());
-        std::fflush(file_.get());
-    }
+    if (file_ && !writeError_ &&
+        (std::fwrite(text.data(), 1, text.size(), file_.get()) != text.size() ||
+         std::fflush(file_.get()) != 0))
+        writeError_ = systemError("write", path_).message();
     if (keep_) recent_ += text;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,9 @@ class Trace {
 
     // Opens (truncates) the trace file; false with errno set when it cannot be written.
     bool open(const std::string& path);
+    // Why the file stopped taking lines (a full disk, say), once one could not be written; the
+    // trace writes nothing more to it then. A run whose trace is incomplete must say so.
+    const std::optional<std::string>& writeError() const { return writeError_; }
     void write(std::string_view ev, const Fields& fields = Fields::object());
     // A console line for people, also traced as "log".
     void log(const std::string& text);
@@ -39,6 +43,8 @@ class Trace {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
     std::unique_ptr<std::FILE, FileCloser> file_;
+    std::string path_;
+    std::optional<std::string> writeError_;
     std::string recent_;
     bool keep_ = false;
     bool console_ = true;

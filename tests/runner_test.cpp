@@ -676,16 +676,33 @@ INSTANTIATE_TEST_SUITE_P(
             "DeviceOfZeroWidth", {"--device", "iPhone:0x1136"}, "--device must look like"},
         CommandLineFault{"ClockNotANumber",
                          {"--clock", "yesterday"},
-                         "--clock must be whole seconds since the epoch, not 'yesterday'"},
+                         "--clock must be whole seconds since the epoch, up to 253402300799, not "
+                         "'yesterday'"},
         CommandLineFault{"NegativeClock", {"--clock", "-1"}, "--clock must be whole seconds"},
+        CommandLineFault{"ClockPastTheYear9999",
+                         {"--clock", "9223372036854775807"},
+                         "--clock must be whole seconds since the epoch, up to 253402300799, not "
+                         "'9223372036854775807'"},
         CommandLineFault{"EmptyDataDir", {"--data-dir", ""}, "--data-dir needs a value"},
         CommandLineFault{"ScriptThatCannotBeRead",
                          {"--script", "no-such-script.txt"},
                          "no-such-script.txt: cannot be read"},
+        CommandLineFault{"ScriptThatIsAFolder", {"--script", "."}, ".: is a folder"},
         CommandLineFault{"TraceThatCannotBeWritten",
                          {"--trace", "no-such-folder/trace.jsonl"},
                          "no-such-folder/trace.jsonl: cannot be written"}),
     [](const ::testing::TestParamInfo<CommandLineFault>& info) { return info.param.name; });
+
+// A trace that the disk stops taking is no record of the run: the run says so and fails.
+TEST_F(Runner, ATraceThatCannotBeWrittenWholeFailsTheRun) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    const Outcome run = runGame(dir_.path(), {"--headless", "--clock", kClock, "--data-dir", "data",
+                                              "--trace", "/dev/full"});
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("the trace is incomplete: /dev/full: write failed"), std::string::npos)
+        << run.err;
+}
 
 // ---------------------------------------------------------------------------------------------
 // The data folder.

@@ -7,6 +7,10 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -24,6 +28,7 @@
 #include "fakes.h"
 #include "files.h"
 #include "platform/display.h"
+#include "platform/sdl/audio.h"
 #include "platform/sdl/renderer.h"
 
 namespace tessary {
@@ -307,6 +312,38 @@ TEST(ImageDecoder, ImagesDecodedAheadDrawAsThoseDecodedAtTheirFirstFrame) {
         EXPECT_NE(first, std::string::npos) << message << " in\n" << aheadTrace;
         EXPECT_EQ(aheadTrace.find(message, first + 1), std::string::npos) << message << " twice";
     }
+}
+
+// Runs `load` in a child process that the alarm ends after 10 s; true when it returned nothing
+// (0) in time. A loader that blocks on what it opens is told from one that refuses it.
+bool refusedInTime(const std::function<bool()>& load) {
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(10);
+        _exit(load() ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A pipe (or a device) under an asset's name is no picture and no sound: the loaders pass it by
+// instead of waiting on it for ever.
+TEST(AssetLoaders, PassAPipeByWithoutWaitingOnIt) {
+    const testing::TempDir dir{"tessary-pipes-"};
+    for (const char* name : {"picture.png", "sound.wav"})
+        ASSERT_EQ(mkfifo((dir / name).c_str(), 0600), 0) << name;
+    EXPECT_TRUE(refusedInTime([&] {
+        return !platform::sdl::decodeImage({(dir / "picture.png").string()}).surface;
+    })) << "the picture";
+    EXPECT_TRUE(refusedInTime([&] {
+        platform::VirtualClock clock(0);
+        platform::Trace trace(clock);
+        trace.setConsole(false);
+        platform::sdl::AudioDevice device(trace, false);
+        return platform::sdl::makeMixer(device, trace)->loadSound((dir / "sound.wav").string()) ==
+               0;
+    })) << "the sound";
 }
 
 }  // namespace

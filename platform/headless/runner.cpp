@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -100,10 +101,15 @@ Status runScript(const std::vector<ScriptCommand>& script, Runtime& runtime, Dri
 }
 
 Result<std::vector<ScriptCommand>> loadScript(const std::string& file) {
+    // A folder opens as a stream and reads as nothing: it would pass for an empty script. A
+    // pipe is read like a file (a script may come from another program).
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) return Status::error(file + ": is a folder");
     std::ifstream in(file, std::ios::binary);
     if (!in) return Status::error(file + ": cannot be read");
     std::ostringstream text;
     text << in.rdbuf();
+    if (in.bad()) return Status::error(file + ": cannot be read");
     return parseScript(text.str(), file);
 }
 

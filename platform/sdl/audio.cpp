@@ -177,7 +177,10 @@ struct ChunkFreer {
     void operator()(Mix_Chunk* c) const { free(c); }
 };
 
+// Nothing for what is not a regular file: a pipe or a device would block or never end.
 std::vector<Uint8> readWhole(const std::string& file) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return {};
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -283,7 +286,7 @@ class Sounds final : public AudioMixer, public EventSounds {
         if (entry.bytes.empty() || rw == nullptr ||
             SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length) == nullptr) {
             trace_.log(file + ": cannot be loaded: " +
-                       (entry.bytes.empty() ? std::string("no such file or empty")
+                       (entry.bytes.empty() ? std::string("missing, not a file, or empty")
                                             : std::string(SDL_GetError())));
             return 0;
         }

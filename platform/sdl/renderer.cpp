@@ -140,8 +140,9 @@ std::vector<std::string> imageCandidates(const Runtime& runtime, const std::stri
 DecodedImage decodeImage(const std::vector<std::string>& candidates) {
     DecodedImage decoded;
     for (const std::string& path : candidates) {
+        // Only regular files: a pipe or a device in the asset tree would block the decoder.
         std::error_code ec;
-        if (!std::filesystem::exists(path, ec)) continue;
+        if (!std::filesystem::is_regular_file(path, ec)) continue;
         SdlPtr<SDL_Surface> surface(IMG_Load(path.c_str()));
         if (!surface) {
             decoded.problems.push_back(path + ": cannot be loaded: " + IMG_GetError());

@@ -206,6 +206,11 @@ int runSession(const Options& options, const Game& game, const char* argv0, Loop
         audio->leaveOpenAtExit();
     }
     runtime.scenes().closeCurrent();
+    // A trace that lost lines is no record of the run: the run fails with it.
+    if (const auto& lost = runtime.trace().writeError()) {
+        std::cerr << "tessary: the trace is incomplete: " << *lost << '\n';
+        if (status == 0) status = kExitFatal;
+    }
     return status;
 }
 
