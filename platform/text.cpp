@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/storage.h"
@@ -121,6 +123,14 @@ Result<FontDescriptor> parseFontDescriptor(std::string_view text, const std::str
     const auto fail = [&](const std::string& what) -> Result<FontDescriptor> {
         return Status::error(source + ":" + std::to_string(lineNumber) + ": " + what);
     };
+    // A distance no glyph of the atlas can come near: a line, an offset or an advance longer
+    // than the atlas's width and height together would throw text off the screen.
+    const auto outOfProportion = [&](const char* key, int value) -> std::optional<std::string> {
+        const long long limit = static_cast<long long>(font.scaleW) + font.scaleH;
+        if (std::llabs(static_cast<long long>(value)) <= limit) return std::nullopt;
+        return std::string(key) + " " + std::to_string(value) + " is out of proportion to the " +
+               std::to_string(font.scaleW) + "x" + std::to_string(font.scaleH) + " atlas";
+    };
 
     std::size_t pos = 0;
     if (text.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;
@@ -184,6 +194,9 @@ Result<FontDescriptor> parseFontDescriptor(std::string_view text, const std::str
             if (!integer("packed", font.packed, false)) return bad("packed");
             if (font.lineHeight <= 0 || font.scaleW <= 0 || font.scaleH <= 0)
                 return fail("lineHeight, scaleW and scaleH must be positive");
+            if (auto problem = outOfProportion("lineHeight", font.lineHeight))
+                return fail(*problem);
+            if (auto problem = outOfProportion("base", font.base)) return fail(*problem);
         } else if (tag == "page") {
             int id = 0;
             if (!integer("id", id, true)) return bad("id");
@@ -213,6 +226,11 @@ Result<FontDescriptor> parseFontDescriptor(std::string_view text, const std::str
             if (g.width < 0 || g.height < 0 || g.x < 0 || g.y < 0 || g.width > font.scaleW - g.x ||
                 g.height > font.scaleH - g.y)
                 return fail("glyph " + std::to_string(g.id) + " lies outside the atlas");
+            for (auto [key, value] : {std::pair{"xoffset", g.xoffset},
+                                      {"yoffset", g.yoffset},
+                                      {"xadvance", g.xadvance}})
+                if (auto problem = outOfProportion(key, value))
+                    return fail("glyph " + std::to_string(g.id) + ": " + *problem);
             if (!font.glyphs.emplace(g.id, g).second)
                 return fail("glyph " + std::to_string(g.id) + " is listed twice");
         } else if (tag == "kernings") {
@@ -222,6 +240,8 @@ Result<FontDescriptor> parseFontDescriptor(std::string_view text, const std::str
             if (!integer("first", first, true)) return bad("first");
             if (!integer("second", second, true)) return bad("second");
             if (!integer("amount", amount, true)) return bad("amount");
+            if (!sawCommon) return fail("kerning record before the common line");
+            if (auto problem = outOfProportion("amount", amount)) return fail(*problem);
             font.kernings[{first, second}] = amount;
         } else {
             return fail("unknown record '" + tag + "'");

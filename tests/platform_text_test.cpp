@@ -198,6 +198,29 @@ INSTANTIATE_TEST_SUITE_P(
                    "fonts/t.fnt:2: lineHeight, scaleW and scaleH must be positive"},
         BrokenCase{"KerningWithoutAmount", kHead + "kerning first=65 second=66\n",
                    "fonts/t.fnt:4: bad or missing amount"},
+        // Distances beyond the atlas's width and height together throw text off the screen.
+        BrokenCase{"LineHeightOutOfProportion",
+                   "info face=\"T\" size=10\ncommon lineHeight=2147483647 base=16 scaleW=64 "
+                   "scaleH=64 pages=1\n",
+                   "fonts/t.fnt:2: lineHeight 2147483647 is out of proportion to the 64x64 atlas"},
+        BrokenCase{"BaseOutOfProportion",
+                   "info face=\"T\" size=10\ncommon lineHeight=20 base=-129 scaleW=64 "
+                   "scaleH=64 pages=1\n",
+                   "fonts/t.fnt:2: base -129 is out of proportion to the 64x64 atlas"},
+        BrokenCase{"AdvanceOutOfProportion",
+                   kHead + "char id=65 x=0 y=0 width=4 height=4 xoffset=0 yoffset=0 "
+                           "xadvance=2147483647\n",
+                   "fonts/t.fnt:4: glyph 65: xadvance 2147483647 is out of proportion to the "
+                   "64x64 atlas"},
+        BrokenCase{"OffsetOutOfProportion",
+                   kHead + "char id=65 x=0 y=0 width=4 height=4 xoffset=-200 yoffset=0 "
+                           "xadvance=5\n",
+                   "fonts/t.fnt:4: glyph 65: xoffset -200 is out of proportion to the 64x64 atlas"},
+        BrokenCase{"KerningOutOfProportion", kHead + "kerning first=65 second=66 amount=129\n",
+                   "fonts/t.fnt:4: amount 129 is out of proportion to the 64x64 atlas"},
+        BrokenCase{"KerningBeforeCommon",
+                   "info face=\"T\" size=10\nkerning first=65 second=66 amount=-1\n",
+                   "fonts/t.fnt:2: kerning record before the common line"},
         // A smaller atlas after the glyphs would leave them outside it.
         BrokenCase{"SecondCommonLine",
                    kHead + kGlyphA + "common lineHeight=20 base=16 scaleW=2 scaleH=2 pages=1\n",
