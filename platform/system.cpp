@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/http.h"
 #include "platform/trace.h"
 
 namespace tessary::platform {
@@ -25,11 +26,9 @@ bool isOpenableUrl(const std::string& url) {
     // Blanks and control characters never belong in an address handed to another program.
     if (std::any_of(url.begin(), url.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; }))
         return false;
+    // The scheme alone names nothing: something must follow it.
     const auto startsWithScheme = [&](std::string_view scheme) {
-        return url.size() > scheme.size() &&
-               std::equal(scheme.begin(), scheme.end(), url.begin(), [](char s, char u) {
-                   return s == (u >= 'A' && u <= 'Z' ? static_cast<char>(u - 'A' + 'a') : u);
-               });
+        return url.size() > scheme.size() && hasScheme(url, scheme);
     };
     return startsWithScheme("http://") || startsWithScheme("https://");
 }

@@ -3,15 +3,12 @@
 #include "platform/curl/curl_library.h"
 
 #include <atomic>
-#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <list>
-#include <map>
 #include <mutex>
-#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -28,13 +25,6 @@ constexpr long kMaxRedirects = 5;
 // How long the worker sleeps at most between looks at its transfers; a new request or the
 // client's end wakes it at once.
 constexpr int kPollMs = 1000;
-
-bool startsWithNoCase(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
-    return true;
-}
 
 // libcurl's count of curl_global_init calls is only safe to change from one thread at a time
 // unless libcurl says otherwise; every client's worker calls it.
@@ -90,10 +80,8 @@ class CurlHttpClient final : public HttpClient {
     }
 
     void get(const std::string& url, Completion done) override {
-        trace_.write("http-get", {{"url", url}});
-        const std::uint64_t id = nextId_++;
-        callbacks_.emplace(id, std::move(done));
-        if (!startsWithNoCase(url, "http://") && !startsWithNoCase(url, "https://")) {
+        const std::uint64_t id = completions_.begin(url, std::move(done));
+        if (!hasScheme(url, "http://") && !hasScheme(url, "https://")) {
             failNow(id, "not an http or https address");
             return;
         }
@@ -107,7 +95,7 @@ class CurlHttpClient final : public HttpClient {
     }
 
     void deliver() override {
-        std::deque<std::pair<std::uint64_t, HttpResponse>> ready;
+        HttpCompletions::Finished ready;
         std::string problem;
         {
             std::lock_guard lock(mutex_);
@@ -118,16 +106,7 @@ class CurlHttpClient final : public HttpClient {
             problemLogged_ = true;
             trace_.log("http: no requests will be made in this run: " + problem);
         }
-        for (auto& [id, response] : ready) {
-            trace_.write("http-done", {{"error", response.isError}});
-            if (response.isError) trace_.log("http: request failed: " + response.error);
-            const auto it = callbacks_.find(id);
-            if (it == callbacks_.end()) continue;
-            // Out of the table first: the completion may start another request.
-            Completion done = std::move(it->second);
-            callbacks_.erase(it);
-            if (done) done(response);
-        }
+        completions_.deliver(ready);
     }
 
     bool pending() const override {
@@ -194,9 +173,7 @@ class CurlHttpClient final : public HttpClient {
 
     // A request that never reached the worker; it completes on the next deliver().
     void failNow(std::uint64_t id, std::string why) {
-        HttpResponse response;
-        response.isError = true;
-        response.error = std::move(why);
+        HttpResponse response = httpFailure(std::move(why));
         {
             // The loop is woken before the answer can be seen, so that no answer is delivered
             // ahead of its wake-up.
@@ -305,12 +282,8 @@ class CurlHttpClient final : public HttpClient {
             std::deque<Job> jobs;
             jobs.swap(jobs_);
             lock.unlock();
-            for (const Job& job : jobs) {
-                HttpResponse response;
-                response.isError = true;
-                response.error = problem;
-                finish(job.id, std::move(response));
-            }
+            for (const Job& job : jobs)
+                finish(job.id, httpFailure(problem));
             lock.lock();
         }
     }
@@ -330,7 +303,7 @@ class CurlHttpClient final : public HttpClient {
             for (Job& job : jobs) {
                 Transfer& transfer = transfers.emplace_back();
                 transfer.id = job.id;
-                transfer.secure = startsWithNoCase(job.url, "https://");
+                transfer.secure = hasScheme(job.url, "https://");
                 transfer.stopping = &stopping_;
                 transfer.handle = EasyHandle(curl_.easy_init(), EasyCleanup{&curl_});
                 std::string problem = transfer.handle ? configure(transfer, job.url)
@@ -342,11 +315,8 @@ class CurlHttpClient final : public HttpClient {
                             std::string("cannot start a transfer: ") + curl_.multi_strerror(mc);
                 }
                 if (!problem.empty()) {
-                    HttpResponse response;
-                    response.isError = true;
-                    response.error = std::move(problem);
                     transfers.pop_back();
-                    finish(job.id, std::move(response));
+                    finish(job.id, httpFailure(std::move(problem)));
                 }
             }
 
@@ -395,8 +365,7 @@ class CurlHttpClient final : public HttpClient {
     // Main thread only.
     bool started_ = false;
     bool problemLogged_ = false;
-    std::map<std::uint64_t, Completion> callbacks_;
-    std::uint64_t nextId_ = 1;
+    HttpCompletions completions_{trace_};
 
     // Shared with the worker.
     std::atomic<bool> stopping_{false};
@@ -411,7 +380,7 @@ class CurlHttpClient final : public HttpClient {
     std::condition_variable idle_;     // a request came, or the client is going
     std::deque<Job> jobs_;
     int inFlight_ = 0;
-    std::deque<std::pair<std::uint64_t, HttpResponse>> finished_;
+    HttpCompletions::Finished finished_;
 
     std::thread worker_;
 };

@@ -6,9 +6,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <map>
-#include <string_view>
 #include <utility>
 
 #include "platform/trace.h"
@@ -23,19 +20,10 @@ constexpr double kTimeoutMarginMs = 250;
 // XMLHttpRequest's readyState when the whole answer is in.
 constexpr unsigned short kDone = 4;
 
-bool startsWithNoCase(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        const char c = s[i] >= 'A' && s[i] <= 'Z' ? static_cast<char>(s[i] - 'A' + 'a') : s[i];
-        if (c != prefix[i]) return false;
-    }
-    return true;
-}
-
 // What the client and its transfers share: the client may go while the browser still carries a
 // transfer, whose callbacks then only drop their answer here.
 struct Shared {
-    std::deque<std::pair<std::uint64_t, HttpResponse>> finished;
+    HttpCompletions::Finished finished;
     int inFlight = 0;
 };
 
@@ -50,14 +38,6 @@ struct Transfer {
 void settle(Transfer& transfer, HttpResponse response) {
     --transfer.shared->inFlight;
     transfer.shared->finished.emplace_back(transfer.id, std::move(response));
-}
-
-HttpResponse failure(std::string why, long status = 0) {
-    HttpResponse response;
-    response.isError = true;
-    response.status = status;
-    response.error = std::move(why);
-    return response;
 }
 
 // Lets go of the browser's side of a transfer once it has ended; it calls back no more.
@@ -76,12 +56,12 @@ void onSuccess(emscripten_fetch_t* fetch) {
     const long status = fetch->status;
     char* finalUrl = tessary_web_fetch_final_url(fetch->id);
     const bool downgraded =
-        transfer->secure && finalUrl != nullptr && startsWithNoCase(finalUrl, "http://");
+        transfer->secure && finalUrl != nullptr && hasScheme(finalUrl, "http://");
     std::free(finalUrl);
     if (downgraded) {
-        settle(*transfer, failure("refused a redirect away from https", status));
+        settle(*transfer, httpFailure("refused a redirect away from https", status));
     } else if (fetch->numBytes > HttpClient::kMaxBody) {
-        settle(*transfer, failure("the answer is larger than 1 MiB", status));
+        settle(*transfer, httpFailure("the answer is larger than 1 MiB", status));
     } else {
         HttpResponse response;
         response.status = status;
@@ -95,15 +75,15 @@ void onError(emscripten_fetch_t* fetch) {
     const auto transfer = takeTransfer(fetch);
     const long status = fetch->status;
     if (status != 0) {
-        settle(*transfer, failure("HTTP status " + std::to_string(status), status));
+        settle(*transfer, httpFailure("HTTP status " + std::to_string(status), status));
     } else if (emscripten_get_now() - transfer->startedMs >=
                HttpClient::kTimeoutMs - kTimeoutMarginMs) {
-        settle(*transfer,
-               failure("no answer within " + std::to_string(HttpClient::kTimeoutMs / 1000) + " s"));
+        settle(*transfer, httpFailure("no answer within " +
+                                      std::to_string(HttpClient::kTimeoutMs / 1000) + " s"));
     } else {
         // The browser tells a page no more: no connection, or refused by its rules (CORS,
         // mixed content).
-        settle(*transfer, failure("the browser could not make the request"));
+        settle(*transfer, httpFailure("the browser could not make the request"));
     }
     release(fetch);
 }
@@ -118,31 +98,29 @@ void onProgress(emscripten_fetch_t* fetch) {
         return;
     const auto transfer = takeTransfer(fetch);
     tessary_web_fetch_abort(fetch->id);
-    settle(*transfer, failure("the answer is larger than 1 MiB", fetch->status));
+    settle(*transfer, httpFailure("the answer is larger than 1 MiB", fetch->status));
     release(fetch);
 }
 
 class WebHttpClient final : public HttpClient {
   public:
-    explicit WebHttpClient(Trace& trace) : trace_(trace) {}
+    explicit WebHttpClient(Trace& trace) : completions_(trace) {}
 
     void get(const std::string& url, Completion done) override {
-        trace_.write("http-get", {{"url", url}});
-        const std::uint64_t id = nextId_++;
-        callbacks_.emplace(id, std::move(done));
+        const std::uint64_t id = completions_.begin(url, std::move(done));
         ++shared_->inFlight;
         auto transfer = std::make_unique<Transfer>();
         transfer->shared = shared_;
         transfer->id = id;
-        transfer->secure = startsWithNoCase(url, "https://");
+        transfer->secure = hasScheme(url, "https://");
         transfer->startedMs = emscripten_get_now();
-        if (!transfer->secure && !startsWithNoCase(url, "http://")) {
-            settle(*transfer, failure("not an http or https address"));
+        if (!transfer->secure && !hasScheme(url, "http://")) {
+            settle(*transfer, httpFailure("not an http or https address"));
             return;
         }
         // The browser throws on an address it cannot parse: ask it first.
         if (tessary_web_valid_url(url.c_str()) == 0) {
-            settle(*transfer, failure("not a valid address"));
+            settle(*transfer, httpFailure("not a valid address"));
             return;
         }
         emscripten_fetch_attr_t attr;
@@ -158,23 +136,14 @@ class WebHttpClient final : public HttpClient {
         Transfer* pending = transfer.release();
         if (emscripten_fetch(&attr, url.c_str()) == nullptr) {
             std::unique_ptr<Transfer> back(pending);
-            settle(*back, failure("the browser could not start the request"));
+            settle(*back, httpFailure("the browser could not start the request"));
         }
     }
 
     void deliver() override {
-        std::deque<std::pair<std::uint64_t, HttpResponse>> ready;
+        HttpCompletions::Finished ready;
         ready.swap(shared_->finished);
-        for (auto& [id, response] : ready) {
-            trace_.write("http-done", {{"error", response.isError}});
-            if (response.isError) trace_.log("http: request failed: " + response.error);
-            const auto it = callbacks_.find(id);
-            if (it == callbacks_.end()) continue;
-            // Out of the table first: the completion may start another request.
-            Completion done = std::move(it->second);
-            callbacks_.erase(it);
-            if (done) done(response);
-        }
+        completions_.deliver(ready);
     }
 
     bool pending() const override { return shared_->inFlight > 0; }
@@ -183,10 +152,8 @@ class WebHttpClient final : public HttpClient {
     void waitForAny(int) override {}
 
   private:
-    Trace& trace_;
     std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
-    std::map<std::uint64_t, Completion> callbacks_;
-    std::uint64_t nextId_ = 1;
+    HttpCompletions completions_;
 };
 
 }  // namespace
