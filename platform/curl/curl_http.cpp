@@ -146,8 +146,9 @@ class CurlHttpClient final : public HttpClient {
 
     // Opens libcurl, checks it and sets it up, on the worker; the reason when it cannot be used.
     std::string openLibcurl() {
-        if (std::string problem; !loadCurlLibrary(settings_.library, curl_, problem))
-            return problem;
+        auto loaded = loadCurlLibrary(settings_.library);
+        if (!loaded) return loaded.error().message();
+        curl_ = *loaded;
         const curl_version_info_data* info = curl_.version_info(CURLVERSION_NOW);
 #if LIBCURL_VERSION_NUM < 0x075500
         (void)info;

@@ -4,7 +4,7 @@
 
 namespace tessary::platform {
 
-bool loadCurlLibrary(const std::string& name, CurlLibrary& library, std::string& error) {
+Result<CurlLibrary> loadCurlLibrary(const std::string& name) {
     SharedLibrary shared;
     std::string why;
     CurlLibrary l;
@@ -26,12 +26,8 @@ bool loadCurlLibrary(const std::string& name, CurlLibrary& library, std::string&
                     shared.bind(l.multi_poll, "curl_multi_poll", why) &&
                     shared.bind(l.multi_wakeup, "curl_multi_wakeup", why) &&
                     shared.bind(l.multi_strerror, "curl_multi_strerror", why);
-    if (!ok) {
-        error = "libcurl cannot be loaded: " + why;
-        return false;
-    }
-    library = l;
-    return true;
+    if (!ok) return Status::error("libcurl cannot be loaded: " + why);
+    return l;
 }
 
 }  // namespace tessary::platform

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/result.h"
+
 namespace tessary::platform {
 
 // libcurl's entry points, looked up in the library opened on the first request rather than
@@ -30,8 +32,8 @@ struct CurlLibrary {
     decltype(&::curl_multi_strerror) multi_strerror = nullptr;
 };
 
-// Opens libcurl under `name` and fills `library`; false, with a reason that names libcurl, when
-// the library or one of its functions cannot be found.
-bool loadCurlLibrary(const std::string& name, CurlLibrary& library, std::string& error);
+// Opens libcurl under `name`; the error names libcurl and says which library or function cannot
+// be found.
+Result<CurlLibrary> loadCurlLibrary(const std::string& name);
 
 }  // namespace tessary::platform

@@ -41,9 +41,10 @@ AudioDevice::AudioDevice(Trace& trace, bool open, std::function<void()> wake,
 int AudioDevice::openDevice(void* self) {
     auto& device = *static_cast<AudioDevice*>(self);
     const MixerLibrary& mix = device.mix_;
-    std::string problem;
-    if (!loadMixerLibrary(device.mixerLibrary_, device.mix_, problem)) {
-        device.openError_ = "no audio, the game stays silent: " + problem;
+    auto loaded = loadMixerLibrary(device.mixerLibrary_);
+    if (loaded) device.mix_ = *loaded;
+    if (!loaded) {
+        device.openError_ = "no audio, the game stays silent: " + loaded.error().message();
     } else if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         device.openError_ = std::string("no audio: ") + SDL_GetError();
     } else if (mix.OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, kChannels, kBufferFrames) != 0) {

@@ -4,7 +4,7 @@
 
 namespace tessary::platform::sdl {
 
-bool loadMixerLibrary(const std::string& name, MixerLibrary& library, std::string& error) {
+Result<MixerLibrary> loadMixerLibrary(const std::string& name) {
     SharedLibrary shared;
     std::string why;
     MixerLibrary l;
@@ -19,12 +19,8 @@ bool loadMixerLibrary(const std::string& name, MixerLibrary& library, std::strin
                     shared.bind(l.LoadWAV_RW, "Mix_LoadWAV_RW", why) &&
                     shared.bind(l.VolumeChunk, "Mix_VolumeChunk", why) &&
                     shared.bind(l.FreeChunk, "Mix_FreeChunk", why);
-    if (!ok) {
-        error = "SDL2_mixer cannot be loaded: " + why;
-        return false;
-    }
-    library = l;
-    return true;
+    if (!ok) return Status::error("SDL2_mixer cannot be loaded: " + why);
+    return l;
 }
 
 }  // namespace tessary::platform::sdl

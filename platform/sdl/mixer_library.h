@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/result.h"
+
 namespace tessary::platform::sdl {
 
 // SDL2_mixer's entry points, looked up in the library opened by the audio device's opening
@@ -26,8 +28,8 @@ struct MixerLibrary {
 
 inline constexpr const char* kMixerLibraryName = "libSDL2_mixer-2.0.so.0";
 
-// Opens SDL2_mixer under `name` and fills `library`; false, with a reason that names
-// SDL2_mixer, when the library or one of its functions cannot be found.
-bool loadMixerLibrary(const std::string& name, MixerLibrary& library, std::string& error);
+// Opens SDL2_mixer under `name`; the error names SDL2_mixer and says which library or function
+// cannot be found.
+Result<MixerLibrary> loadMixerLibrary(const std::string& name);
 
 }  // namespace tessary::platform::sdl
