@@ -1,5 +1,7 @@
 #include "code/pressbutton.h"
 
+#include "code/images.h"
+
 namespace tessary {
 
 using platform::DisplayObject;
@@ -34,6 +36,18 @@ void attachPressButton(platform::TouchDispatcher& input, DisplayObject& object,
         }
         return true;
     });
+}
+
+std::shared_ptr<platform::Image> addBackArrow(platform::Group& parent,
+                                              platform::TouchDispatcher& input, double x, double y,
+                                              std::function<void(DisplayObject&)> onPress) {
+    constexpr double kPressedScale = 0.9;
+    auto back = newImage(parent, images::kBackArrow);
+    back->x = x;
+    back->y = y;
+    back->id = back->name = "back";
+    attachPressButton(input, *back, {kPressedScale, {}, std::move(onPress), {}});
+    return back;
 }
 
 }  // namespace tessary

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "platform/display.h"
 #include "platform/input.h"
@@ -24,5 +25,11 @@ struct PressButton {
 // before the handler changes the scale.
 void attachPressButton(platform::TouchDispatcher& input, platform::DisplayObject& object,
                        PressButton behaviour);
+
+// A screen's back arrow: the picture centred on (x, y) in `parent`, its id and automation name
+// "back", a press button that shrinks to 0.9 and calls `onPress` when released on it.
+std::shared_ptr<platform::Image> addBackArrow(
+    platform::Group& parent, platform::TouchDispatcher& input, double x, double y,
+    std::function<void(platform::DisplayObject&)> onPress);
 
 }  // namespace tessary

@@ -294,13 +294,8 @@ bool PuzzleScreen::build() {
     tileLayer_ = newGroup(view);
     topLayer_ = newGroup(view);
 
-    auto back = newImage(*boardLayer_, images::kBackArrow);
-    back->x = kBackX;
-    back->y = kBackY;
-    back->id = back->name = "back";
-    attachPressButton(
-        runtime_.input(), *back,
-        {kPressedScale, {}, guarded([](PuzzleScreen& s, DisplayObject&) { s.onBack(); }), {}});
+    addBackArrow(*boardLayer_, runtime_.input(), kBackX, kBackY,
+                 guarded([](PuzzleScreen& s, DisplayObject&) { s.onBack(); }));
 
     puzzleScore_ = kStartScore;
     puzzleHints_ = 0;

@@ -70,18 +70,10 @@ void LevelsScene::build() {
     const double w = runtime.content().width;
     const double h = runtime.content().height;
 
-    auto back = newImage(view(), images::kBackArrow);
-    back->x = kCornerX;
-    back->y = kTopRowY;
-    back->id = back->name = "back";
-    attachPressButton(runtime.input(), *back,
-                      {kCornerPressedScale,
-                       {},
-                       [this](DisplayObject&) {
-                           app_.sound().playSound(app_.sounds().clack);
-                           app_.runtime().scenes().gotoScene("mainmenu");
-                       },
-                       {}});
+    addBackArrow(view(), runtime.input(), kCornerX, kTopRowY, [this](DisplayObject&) {
+        app_.sound().playSound(app_.sounds().clack);
+        app_.runtime().scenes().gotoScene("mainmenu");
+    });
 
     auto coin = newImage(view(), images::kCoin);
     coin->x = w - kCoinRightInset;

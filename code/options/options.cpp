@@ -25,7 +25,6 @@ constexpr double kCreditLineGap = 30;
 constexpr double kNoticeAboveBottom = 20;
 constexpr double kSpacing = 3;
 constexpr double kLinkPressedScale = 0.95;
-constexpr double kBackPressedScale = 0.9;
 
 }  // namespace
 
@@ -55,13 +54,8 @@ void OptionsScene::created() {
     const double w = runtime.content().width;
     const double h = runtime.content().height;
 
-    auto back = newImage(view(), images::kBackArrow);
-    back->x = kBackX;
-    back->y = kBackY;
-    back->id = back->name = "back";
-    attachPressButton(
-        runtime.input(), *back,
-        {kBackPressedScale, {}, [this](DisplayObject& pressed) { onPress(pressed); }, {}});
+    addBackArrow(view(), runtime.input(), kBackX, kBackY,
+                 [this](DisplayObject& pressed) { onPress(pressed); });
 
     const double first = kFirstButtonHeightShare * h;
     linkButton("NEWSLETTER", "newsletter", first);
