@@ -143,7 +143,7 @@ fs::path defaultAssetRoot(const char* argv0) {
         return fs::path(TESSARY_SOURCE_DIR);
 #endif
     // Installed: the data folder sits where the install layout puts it relative to the program
-    // (../share/tessary from bin/), wherever the prefix is and however it was moved.
+    // (../share/games/tessary from games/), wherever the prefix is and however it was moved.
     return (exe.parent_path() / TESSARY_DATA_FROM_PROGRAM).lexically_normal();
 }
 
