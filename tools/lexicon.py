@@ -71,6 +71,7 @@ class Lexicon:
         self._words = None
         self._plain = None
         self._gloss_words = {}
+        self._gloss_counts = None
 
     # -- loading ----------------------------------------------------------
 
@@ -218,13 +219,31 @@ class Lexicon:
         forms = self.base_forms(word) or [word.lower()]
         return max(self._counts.get(f, 0) for f in forms)
 
-    def commonness(self, word):
-        """A frequency stand-in: log of the tagged count plus the sense count.
+    def gloss_count(self, word):
+        """How often the word (any of its forms) is used in WordNet's own
+        definitions and examples: a common word is one that others are
+        explained with."""
+        if self._gloss_counts is None:
+            self._load()
+            counts = {}
+            for synset in self._synsets.values():
+                for token in GLOSS_WORD_RE.findall(synset.gloss.lower()):
+                    counts[token] = counts.get(token, 0) + 1
+            self._gloss_counts = counts
+        word = word.lower()
+        forms = set(self.base_forms(word)) | {word}
+        return sum(self._gloss_counts.get(f, 0) for f in forms)
 
-        0 for a word WordNet has never met in its corpus and that has one
-        sense; about 9 for the commonest words (man, time, make).
+    def commonness(self, word):
+        """A frequency stand-in from three counts, each taken as a logarithm:
+        the sense-tagged corpus count, the uses in WordNet's glosses and the
+        number of senses beyond the first.
+
+        0 for a word WordNet has never met and that has one sense; about 20
+        for the commonest words (man, time, make).
         """
-        return math.log1p(self.count(word)) + math.log1p(max(self.senses(word) - 1, 0))
+        return (math.log1p(self.count(word)) + math.log1p(self.gloss_count(word))
+                + math.log1p(max(self.senses(word) - 1, 0)))
 
     def related(self, key, symbols):
         return [target for symbol, target in self.synset(key).pointers
