@@ -200,6 +200,8 @@ class DifficultyTest(FixtureCase):
         puzzles = [[fixture_answer(i)] + [next(clues) for _ in range(4)] for i in range(40 * 40)]
         # The places the game's tests use, and a repeated answer.
         puzzles[0][0], puzzles[20][0], puzzles[37 * 40 + 39][0] = "sun", "tree", "grandmother"
+        # Two pinned answers away from their places, as after a hand edit.
+        puzzles[2][0], puzzles[700][0] = "dog", "cat"
         if repeat:
             puzzles[100][0] = puzzles[101][0] = puzzles[102][0] = repeat
         for n in range(40):
@@ -221,6 +223,8 @@ class DifficultyTest(FixtureCase):
         self.assertTrue(all(len(pz) == 40 for pz in levels.values()))
         self.assertEqual(sum(len(pz) for pz in levels.values()), 1600)
         self.assertEqual(levels[1][0].answer, "sun")
+        self.assertEqual(levels[1][1].answer, "cat")
+        self.assertEqual(levels[1][2].answer, "dog")
         self.assertEqual(levels[1][20].answer, "tree")
         self.assertEqual(levels[38][39].answer, "grandmother")
         # Apart from the pinned ones, every puzzle of a level is at most as hard
