@@ -1,6 +1,8 @@
 #include "code/app.h"
 
+#include <algorithm>
 #include <array>
+#include <string_view>
 
 #include "code/buildsettings.h"
 #include "code/content.h"
@@ -13,6 +15,7 @@
 #include "code/options/options.h"
 #include "code/textstyles.h"
 #include "config.h"
+#include "platform/dump.h"
 
 namespace tessary {
 
@@ -22,6 +25,11 @@ namespace {
 
 // The dialogs draw with the plain bold face.
 constexpr double kAlertStyleScale = 0.1;
+
+// The buttons that decline a dialog's offer and change nothing: the keyboard's Escape answers
+// with the first of them that a dialog has.
+constexpr std::array<std::string_view, 4> kDecliningButtons{"Keep Playing", "Cancel", "No Thanks",
+                                                            "Dismiss"};
 
 // Selects the puzzle that --open names, as the selection screen would, and answers whether it
 // exists; a puzzle outside the content is reported and the game starts at the menu.
@@ -119,7 +127,11 @@ Status Tessary::start() {
     background->x = size.width / 2;
     background->y = size.height / 2;
 
-    if (hasBackKey(target)) runtime_.onKey([this](const KeyEvent& event) { return onKey(event); });
+    if (hasBackKey(target))
+        runtime_.onKey([this](const KeyEvent& event) { return onKey(event); });
+    else
+        runtime_.onKey([this](const KeyEvent& event) { return onDesktopKey(event); });
+    runtime_.onDialogKey([this](const KeyEvent& event) { answerDialogKey(event); });
     runtime_.system().hideStatusBar();
 
     runtime_.random().seed(static_cast<std::uint64_t>(runtime_.clock().nowSeconds()));
@@ -204,6 +216,49 @@ bool Tessary::onKey(const KeyEvent& event) {
         runtime_.scenes().gotoScene("mainmenu");
     }
     return true;
+}
+
+bool Tessary::onDesktopKey(const KeyEvent& event) {
+    // It acts on the release, as the back key does; it is handled where it acted.
+    if (event.name != kEscapeKey || event.down) return false;
+    Runtime& runtime = runtime_;
+    if (runtime.scenes().currentName() == "help") {
+        // The tutorial has no back arrow; Escape leaves it for the menu, where its last page
+        // leads.
+        runtime.scenes().gotoScene("mainmenu");
+        return true;
+    }
+    // Escape is the screen's back arrow, where it has one and a finger could press it now (the
+    // touch that continues after a win covers it; a finger already down keeps its touch).
+    DisplayObject* arrow = findByName(runtime, "back");
+    if (arrow == nullptr || runtime.input().touching()) return false;
+    const Bounds box = arrow->contentBounds();
+    const Point centre{(box.xMin + box.xMax) / 2, (box.yMin + box.yMax) / 2};
+    if (runtime.input().firstTargetAt(centre) != arrow) return false;
+    runtime.touch(TouchPhase::Began, centre);
+    runtime.touch(TouchPhase::Ended, centre);
+    return true;
+}
+
+void Tessary::answerDialogKey(const KeyEvent& event) {
+    if (event.down || !runtime_.alerts().isOpen()) return;
+    Alerts& alerts = runtime_.alerts();
+    const std::vector<std::string>& buttons = alerts.queue().front().buttons;
+    if (event.name == kReturnKey) {
+        if (buttons.size() == 1) alerts.press(1);
+    } else if (event.name == kEscapeKey) {
+        const auto declines = [](const std::string& label) {
+            return std::find(kDecliningButtons.begin(), kDecliningButtons.end(), label) !=
+                   kDecliningButtons.end();
+        };
+        const auto decline = std::find_if(buttons.begin(), buttons.end(), declines);
+        // A dialog that offers nothing to decline (a notice, the welcome) closes without a
+        // button, which changes nothing either.
+        if (decline != buttons.end())
+            alerts.press(static_cast<int>(decline - buttons.begin()) + 1);
+        else
+            alerts.closeWithoutButton();
+    }
 }
 
 }  // namespace tessary

@@ -115,7 +115,12 @@ class Runtime {
     }
     void deliverAppEvent(AppEvent event);
     // The application-wide key handler runs first; an unhandled key goes to the current scene.
+    // While a dialog is open every key is the dialog's: the dialog handler may answer it.
+    // Escape is delivered as the back key on the targets whose devices have one.
     void onKey(std::function<bool(const KeyEvent&)> handler) { keyHandler_ = std::move(handler); }
+    void onDialogKey(std::function<void(const KeyEvent&)> handler) {
+        dialogKeyHandler_ = std::move(handler);
+    }
     bool deliverKey(const KeyEvent& event);
     // The mouse wheel goes to the current scene unless a dialog is open.
     bool deliverWheel(double notches);
@@ -162,6 +167,7 @@ class Runtime {
     ContentArea content_;
     std::vector<std::function<void(AppEvent)>> appHandlers_;
     std::function<bool(const KeyEvent&)> keyHandler_;
+    std::function<void(const KeyEvent&)> dialogKeyHandler_;
     std::function<void(double)> timeHook_;
     bool exitRequested_ = false;
 };

@@ -204,7 +204,9 @@ void WebSession::setVisible(bool visible) {
 void WebSession::play(const PageInput& input) {
     switch (input.kind) {
         case PageInput::Kind::Key:
-            runtime_->deliverKey({input.name, input.down});
+            // The page names the Escape key "back"; the runtime makes it the back key where the
+            // target has one, and leaves it Escape elsewhere.
+            runtime_->deliverKey({input.name == kBackKey ? kEscapeKey : input.name, input.down});
             break;
         case PageInput::Kind::Back:
             runtime_->deliverKey({"back", true});
