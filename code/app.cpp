@@ -13,6 +13,7 @@
 #include "code/levels/levels.h"
 #include "code/mainmenu/mainmenu.h"
 #include "code/options/options.h"
+#include "code/shipped.h"
 #include "code/textstyles.h"
 #include "config.h"
 #include "platform/dump.h"
@@ -83,6 +84,13 @@ Status Tessary::start() {
         runtime_.device().model, runtime_.device().pixelWidth, runtime_.device().pixelHeight);
     runtime_.configureContent(size.width, size.height);
 
+    // A file missing from the installation would leave a blank where it belongs: the game stops
+    // here instead, before it touches the store, and names the file.
+    if (Status whole = checkShippedFiles(runtime_.assetRoot(), runtime_.shippedImageSuffix(),
+                                         !options_.contentDir.has_value());
+        !whole)
+        return whole;
+
     // The progress model with its store and its content records, and the two managers that
     // build on it. The model is initialised further down, once the sounds and analytics exist.
     std::optional<std::filesystem::path> dataDir;
@@ -112,7 +120,7 @@ Status Tessary::start() {
     for (const auto& file : content_.unreadableFiles)
         runtime_.trace().log(file.string() + ": cannot be read");
 
-    registerTextStyles();
+    if (Status styles = registerTextStyles(); !styles) return styles;
     sounds_ = loadSoundCatalogue(sound_, runtime_);
 
     // The advertising networks start after the sounds (a reward plays one) and before the
@@ -150,17 +158,18 @@ Status Tessary::start() {
     return Status::ok();
 }
 
-void Tessary::registerTextStyles() {
+Status Tessary::registerTextStyles() {
     TextStyles& styles = runtime_.textStyles();
     for (const TextStyleRow& row : kTextStyles)
         if (Status s =
                 styles.registerStyle(row.name, runtime_.assetPath(row.descriptor), row.scale);
             !s)
-            runtime_.trace().log(s.message());
+            return s;
     if (Status s = styles.registerStyle(Alerts::kStyle, runtime_.assetPath("FontWhite.fnt"),
                                         kAlertStyleScale);
         !s)
-        runtime_.trace().log(s.message());
+        return s;
+    return Status::ok();
 }
 
 void Tessary::registerScenes() {

@@ -66,7 +66,8 @@ class Tessary {
     bool onDesktopKey(const platform::KeyEvent& event);
     // A key while a dialog is open: Escape declines it, Return answers a one-button dialog.
     void answerDialogKey(const platform::KeyEvent& event);
-    void registerTextStyles();
+    // The text styles on their fonts; a descriptor that cannot be read is fatal.
+    platform::Status registerTextStyles();
     void registerScenes();
 
     platform::Runtime& runtime_;

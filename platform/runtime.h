@@ -109,6 +109,12 @@ class Runtime {
     void configureContent(double width, double height);
     void setScreenSize(int pixelWidth, int pixelHeight);
     const ContentArea& content() const { return content_; }
+    // The image variant ("", "@2x" or "@4x") that the data folder holds beside the plain images
+    // for this screen: the content area's own, unless the back-end has fetched another one.
+    std::string shippedImageSuffix() const {
+        return shippedImageSuffix_ ? *shippedImageSuffix_ : content_.imageSuffix();
+    }
+    void setShippedImageSuffix(std::string suffix) { shippedImageSuffix_ = std::move(suffix); }
 
     void onAppEvent(std::function<void(AppEvent)> handler) {
         appHandlers_.push_back(std::move(handler));
@@ -165,6 +171,7 @@ class Runtime {
     RatingPopup ratingPopup_;
     Backend backend_;
     ContentArea content_;
+    std::optional<std::string> shippedImageSuffix_;
     std::vector<std::function<void(AppEvent)>> appHandlers_;
     std::function<bool(const KeyEvent&)> keyHandler_;
     std::function<void(const KeyEvent&)> dialogKeyHandler_;

@@ -133,6 +133,11 @@ Status WebSession::start() {
     renderer_ = std::make_unique<sdl::Renderer>(sdlRenderer_.get(), *runtime_);
 
     tessary_web_attach(this, hasBackKey(device.target) ? 1 : 0);
+    // The page fetched one scale's images beside the plain ones: those are what the game has.
+    if (char* fetched = tessary_web_image_scale()) {
+        runtime_->setShippedImageSuffix(fetched);
+        std::free(fetched);
+    }
     started_ = true;
     if (Status started = game_.start(*runtime_, options_); !started) {
         runtime_->scenes().closeCurrent();
