@@ -65,8 +65,9 @@ Status runCommand(const ScriptCommand& c, Runtime& runtime, Driver& driver,
         if (!runtime.alerts().closeWithoutButton()) return fail("no alert is open");
         runtime.settle();
     } else if (c.verb == "key") {
-        runtime.deliverKey({c.args[0], true});
-        runtime.deliverKey({c.args[0], false});
+        const std::string name = canonicalKeyName(c.args[0]);
+        runtime.deliverKey({name, true});
+        runtime.deliverKey({name, false});
     } else if (c.verb == "suspend") {
         runtime.deliverAppEvent(AppEvent::Suspend);
     } else if (c.verb == "resume") {
