@@ -41,6 +41,18 @@ struct Connection {
     bool exec(const std::string& sql) {
         return sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     }
+    // The first column of the first row, as text ("" for none).
+    std::string column(const std::string& sql) {
+        std::string out;
+        sqlite3_exec(
+            db.get(), sql.c_str(),
+            [](void* text, int, char** values, char**) {
+                if (values[0] != nullptr) *static_cast<std::string*>(text) = values[0];
+                return 1;
+            },
+            &out, nullptr);
+        return out;
+    }
     struct Closer {
         void operator()(sqlite3* d) const { sqlite3_close(d); }
     };
@@ -243,13 +255,9 @@ TEST_F(SqliteBoxTest, ASaveIsOneTransaction) {
     const Status failed = box->save();
     ASSERT_FALSE(failed.isOk());
     EXPECT_NE(failed.message().find("refused"), std::string::npos) << failed.message();
-    {
-        auto meanwhile = open();
-        EXPECT_EQ(meanwhile->get("a1"), Value(1));
-        EXPECT_EQ(meanwhile->get("a2"), Value(1));
-        EXPECT_EQ(meanwhile->get("poison"), Value());
-        EXPECT_EQ(meanwhile->get("z"), Value());
-    }
+    // Read through the other connection: a box with a trigger in it would not be opened.
+    EXPECT_EQ(other.column("SELECT group_concat(key || '=' || value) FROM userSettings"),
+              "a1=1.0,a2=1.0");
 
     ASSERT_TRUE(other.exec("DROP TRIGGER refuse"));
     ASSERT_TRUE(box->save().isOk());
