@@ -51,8 +51,27 @@ bool environmentalError(int code) {
     }
 }
 
+// Whether SQLite can still allocate: a database of its own in memory takes a megabyte.
+bool memoryIsAvailable() {
+    sqlite3* raw = nullptr;
+    const int opened = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr);
+    Database probe(raw);
+    return opened == SQLITE_OK &&
+           sqlite3_exec(probe.get(), "CREATE TABLE t(a); INSERT INTO t VALUES(randomblob(1000000))",
+                        nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// Whether a failure is the file's own fault rather than its surroundings'. A damaged file can
+// also make SQLite run out of memory (a record that claims a huge size): while memory is there
+// for anything else, that is the file's fault too.
+bool fileAtFault(int code) {
+    if ((code & 0xff) == SQLITE_NOMEM) return memoryIsAvailable();
+    return !environmentalError(code);
+}
+
 // Damage to the file itself, met after it opened (on a read or a save).
 bool damageError(int code) {
+    if ((code & 0xff) == SQLITE_NOMEM) return memoryIsAvailable();
     return (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB;
 }
 
@@ -79,7 +98,7 @@ struct OpenFailure {
 };
 
 OpenFailure failureOf(sqlite3* db) {
-    return {sqlite3_errmsg(db), !environmentalError(sqlite3_extended_errcode(db))};
+    return {sqlite3_errmsg(db), fileAtFault(sqlite3_extended_errcode(db))};
 }
 
 // Closes a connection leaving its files as they are: no checkpoint folds the write-ahead log
@@ -252,8 +271,7 @@ class SqliteBoxStore final : public MemoryBoxStore {
         Status ready = load ? this->load() : Status::ok();
         if (ready) ready = prepareStatements();
         if (!ready) {
-            OpenFailure failed{ready.message(),
-                               !environmentalError(sqlite3_extended_errcode(db_.get()))};
+            OpenFailure failed{ready.message(), fileAtFault(sqlite3_extended_errcode(db_.get()))};
             disconnect(true);
             return failed;
         }
