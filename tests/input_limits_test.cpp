@@ -28,7 +28,6 @@ namespace tessary {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::readFile;
 
 constexpr std::uintmax_t kThreeGigabytes = 3ull * 1024 * 1024 * 1024;
 

@@ -95,6 +95,11 @@ TEST_P(PowerLossTest, EveryCutLeavesTheLastCompletedSaveWhole) {
     ASSERT_EQ(completed, 2 * kSavesPerRun);
     const std::uint64_t perRun = files_.operations() - before;
     ASSERT_GT(perRun, 0u);
+    // The box runs in its write-ahead log here as on a disk (its header says so), so that the
+    // cuts meet the log.
+    if (std::string(c.backend) == "box") {
+        ASSERT_EQ(files_.files().at(kDocuments / "userSettings.sqlite").substr(18, 2), "\2\2");
+    }
 
     std::mt19937 random(c.seed);
     std::uniform_int_distribution<std::uint64_t> cutAt(1, perRun + perRun / 10);
