@@ -99,7 +99,8 @@ class FileSystem {
     virtual void removeTemporaries(const std::filesystem::path& path) = 0;
     // Takes the exclusive lock of `dir` for as long as the returned object lives. Fails at once,
     // with the message kLockHeld, while another process holds it; the lock of a process that
-    // died is free again.
+    // died is free again. Any other failure (the lock file is a folder, a link, a pipe, cannot
+    // be written) is an error naming the file.
     virtual Result<std::unique_ptr<DirectoryLock>> lockDirectory(
         const std::filesystem::path& dir) = 0;
 };

@@ -55,7 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(memory != nullptr);
     for (const auto& [key, value] : held)
         FUZZ_CHECK(again->get(key) == value);
-    FUZZ_CHECK(memory->entries().size() == held.size());
+    // Nothing more either (a key that held nothing may be gone).
+    for (const auto& [key, value] : memory->entries())
+        FUZZ_CHECK(value.isAbsent() || held.count(key) != 0);
     FUZZ_CHECK(again->get(setKey) == Value("kept"));
     FUZZ_CHECK(again->get(countKey) == Value(counted));
     // The second run found the first one's box as it left it: nothing more was set aside.
