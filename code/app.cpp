@@ -96,17 +96,22 @@ Status Tessary::start() {
     std::optional<std::filesystem::path> dataDir;
     if (options_.dataDir) dataDir = *options_.dataDir;
     const std::filesystem::path documents = documentsDirectory(dataDir);
-    if (Status made = ensureDirectory(documents); !made)
-        runtime_.trace().log(made.message() + "; progress will not be saved");
+    const Status made = ensureDirectory(documents);
+    if (!made) runtime_.trace().log(made.message() + "; progress will not be saved");
     // One game per data folder: a second one would overwrite the first one's saves with its own.
-    // It stops here, before it reads or writes the store.
-    if (auto lock = runtime_.files().lockDirectory(documents)) {
+    // It stops here, before it reads or writes the store. (A folder that cannot be made holds
+    // no saves to protect.)
+    if (made) {
+        auto lock = runtime_.files().lockDirectory(documents);
+        if (!lock && lock.status().message() == kLockHeld)
+            return Status::error("Tessary is already running on " + documents.string() +
+                                 "; close it before starting another");
+        // A lock that cannot be taken protects nothing: rather than risk a second game saving
+        // over this one, the game does not start.
+        if (!lock)
+            return Status::error("the lock " + lock.status().message() +
+                                 "; Tessary does not start without it");
         lock_ = std::move(lock.value());
-    } else if (lock.status().message() == kLockHeld) {
-        return Status::error("Tessary is already running on " + documents.string() +
-                             "; close it before starting another");
-    } else {
-        runtime_.trace().log(lock.status().message());
     }
     data_ = std::make_unique<KvData>(target, documents, runtime_.files(), runtime_.trace());
     settings_ =

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/dump.h"
+#include "platform/storage.h"
 
 namespace tessary::platform::headless {
 
@@ -108,10 +109,10 @@ Result<std::vector<ScriptCommand>> loadScript(const std::string& file) {
     if (std::filesystem::is_directory(file, ec)) return Status::error(file + ": is a folder");
     std::ifstream in(file, std::ios::binary);
     if (!in) return Status::error(file + ": cannot be read");
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return Status::error(file + ": cannot be read");
-    return parseScript(text.str(), file);
+    // A device or a pipe without end is cut off at the limit, not read until memory runs out.
+    auto text = readBounded(in, file, kMaxScriptBytes);
+    if (!text) return text.error();
+    return parseScript(*text, file);
 }
 
 void HeadlessDriver::advance(double ms) {
