@@ -401,6 +401,48 @@ TEST(DisplayDrawing, LaterChildrenDrawAboveEarlierOnes) {
     EXPECT_EQ(screen.centre(), kGreen);
 }
 
+// The letterbox: a 20 x 20 content area on a device of 40 x 20 or 20 x 40 pixels leaves margins
+// of 10 pixels on two sides. Each case reads a pixel in a margin and one at the content's centre.
+TEST(DisplayDrawing, MarginsShowTheGrownBackgroundAndTheVeilsButNothingElse) {
+    struct Case {
+        const char* what;
+        int width, height;
+        Rgb margin, centre;
+    };
+    constexpr Rgb kDimmedGreen{0, 128, 0};
+    const std::vector<Case> cases{
+        {"wide, background only", 40, 20, kGreen, kGreen},
+        {"tall, background only", 20, 40, kGreen, kGreen},
+        {"wide, a red square past the left edge", 40, 20, kGreen, kGreen},
+        {"wide, a half black veil over the content", 40, 20, kDimmedGreen, kDimmedGreen},
+        {"tall, a veil short of the top and bottom", 20, 40, kGreen, kDimmedGreen},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        testing::TestRuntime rt(
+            platform::DeviceInfo{platform::Target::None, "Desktop", c.width, c.height});
+        rt.runtime.configureContent(20, 20);
+        // The background fills the content area and no more; the renderer grows it.
+        auto background = platform::newRect(rt.runtime.backgroundLayer(), 10, 10, 20, 20);
+        background->tint = {0, 255, 0, 255};
+        platform::Group& layer = rt.runtime.sceneLayer();
+        if (i == 2) platform::newRect(layer, -5, 10, 10, 10)->tint = {255, 0, 0, 255};
+        if (i >= 3) {
+            auto veil = platform::newRect(layer, 10, 10, i == 3 ? 22 : 20, i == 3 ? 22 : 16);
+            veil->tint = {0, 0, 0, 255};
+            veil->alpha = 0.5;
+        }
+        platform::sdl::SoftwareCanvas canvas{rt.runtime};
+        SDL_Surface* surface = canvas.render();
+        ASSERT_NE(surface, nullptr) << c.what;
+        const bool wide = c.width > c.height;
+        const Rgb margin = wide ? pixelAt(surface, 4, 10) : pixelAt(surface, 10, 4);
+        EXPECT_TRUE(near(margin, c.margin, 2)) << c.what << ": margin " << margin;
+        const Rgb centre = pixelAt(surface, c.width / 2, c.height / 2);
+        EXPECT_TRUE(near(centre, c.centre, 2)) << c.what << ": centre " << centre;
+    }
+}
+
 // Image files in a fresh folder: "pic.png" red, "pic@2x.png" green, "pic@4x.png" blue, each
 // written only when the case asks for it, and some written as junk that no decoder reads.
 class ImageFolder {
