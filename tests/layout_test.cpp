@@ -37,7 +37,6 @@ using platform::Group;
 using platform::Image;
 using platform::NodeKind;
 using platform::Point;
-using platform::RectShape;
 using platform::Text;
 
 constexpr double kTolerance = 0.01;  // content units: rounding, not layout

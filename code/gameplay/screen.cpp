@@ -62,9 +62,12 @@ constexpr Color kLockedTint{165, 165, 165, 255};
 
 // Hint bar.
 constexpr double kHintBarY = 0.91;
-constexpr double kHintLabelDrop = 33;
+// The labels and their coins sit a little lower than the buttons' height alone would put them:
+// the buttons' solid base reaches within three units of the pictures' bottom edge, and capitals
+// at 33 below the centre would touch it.
+constexpr double kHintLabelDrop = 35.5;
 constexpr double kHintCoinDx = 16;
-constexpr double kHintCoinDrop = 32;
+constexpr double kHintCoinDrop = 34.5;
 constexpr double kHintCoinScale = 0.5;
 // Between a price and its coin: wider than the letter spacing, so that the coin does not read as
 // one more digit.
