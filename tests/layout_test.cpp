@@ -354,35 +354,45 @@ class Inspector {
         }
     }
 
-    // Each price of the hint bar keeps a clear gap to its coin, and the coin lies nearer its own
-    // price than the next one, so that it reads as the price's and not as one more digit.
+    // Each price of the hint bar keeps a clear gap to its coin, wider than the gaps between its
+    // own digits, and the coin lies nearer its own price than the next one: it must read as the
+    // price's coin, not as one more digit or the next price's.
     void pricesApartFromTheirCoins() {
-        std::vector<Bounds> prices, coins;
+        std::vector<const Text*> prices;
+        std::vector<Bounds> coins;
         for (const DisplayObject* node : order_) {
-            if (node->kind() == NodeKind::Text) {
+            const bool inBar = node->contentBounds().yMin > 0.85 * screen_.yMax;
+            if (node->kind() == NodeKind::Text && inBar) {
                 const std::string& t = static_cast<const Text&>(*node).text();
-                if (!t.empty() && std::all_of(t.begin(), t.end(), ::isdigit) &&
-                    node->contentBounds().yMin > 0.85 * screen_.yMax)
-                    prices.push_back(inkOf(static_cast<const Text&>(*node)));
+                if (!t.empty() && std::all_of(t.begin(), t.end(),
+                                              [](unsigned char c) { return std::isdigit(c) != 0; }))
+                    prices.push_back(static_cast<const Text*>(node));
             }
-            if (node->kind() == NodeKind::Image &&
-                static_cast<const Image&>(*node).file == "images/coin.png" &&
-                node->contentBounds().yMin > 0.85 * screen_.yMax)
+            if (node->kind() == NodeKind::Image && inBar &&
+                static_cast<const Image&>(*node).file == "images/coin.png")
                 if (const auto art = Placed::of(static_cast<const Image&>(*node), art_))
                     coins.push_back(art->solidBox());
         }
         if (prices.size() != 3 || coins.size() != 3)
             return fault("the hint bar shows " + std::to_string(prices.size()) + " prices and " +
                          std::to_string(coins.size()) + " coins");
-        constexpr double kLeastGap = 3;  // letter spacing is 3, with the glyphs' own bearings
+        constexpr double kClearly = 1;  // more than the digits' own gap, by this much
         for (std::size_t i = 0; i < 3; ++i) {
-            const double own = coins[i].xMin - prices[i].xMax;
-            if (own < kLeastGap)
-                fault("price " + describe(prices[i]) + " ends " + std::to_string(own) +
-                      " before its coin " + describe(coins[i]));
-            if (i + 1 < 3 && prices[i + 1].xMin - coins[i].xMax <= own)
+            const Bounds price = inkOf(*prices[i]);
+            std::vector<Bounds> digits = glyphsOf(*prices[i]);
+            std::sort(digits.begin(), digits.end(),
+                      [](const Bounds& a, const Bounds& b) { return a.xMin < b.xMin; });
+            double widestDigitGap = 0;
+            for (std::size_t d = 1; d < digits.size(); ++d)
+                widestDigitGap = std::max(widestDigitGap, digits[d].xMin - digits[d - 1].xMax);
+            const double own = coins[i].xMin - price.xMax;
+            if (own < widestDigitGap + kClearly)
+                fault("price " + describe(price) + " ends " + std::to_string(own) +
+                      " before its coin " + describe(coins[i]) + ", its digits " +
+                      std::to_string(widestDigitGap) + " apart");
+            if (i + 1 < 3 && inkOf(*prices[i + 1]).xMin - coins[i].xMax <= own)
                 fault("coin " + describe(coins[i]) + " lies nearer the next price " +
-                      describe(prices[i + 1]) + " than its own " + describe(prices[i]));
+                      describe(inkOf(*prices[i + 1])) + " than its own " + describe(price));
         }
     }
 

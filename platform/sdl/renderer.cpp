@@ -349,9 +349,9 @@ void Renderer::draw() {
     // just enough to cover the whole screen. The screens and dialogs stay inside the content area,
     // so that nothing placed beyond its edges shows in the margins.
     const Group& stage = runtime_.stage();
+    if (!stage.visible) return;
     const Affine stageToPixels = toPixels * stage.localTransform();
     const double alpha = std::clamp(stage.alpha, 0.0, 1.0);
-    if (!stage.visible) return;
     for (const auto& layer : stage.children()) {
         if (layer.get() == &runtime_.backgroundLayer()) {
             const Bounds drawn =
