@@ -9,6 +9,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <functional>
@@ -398,7 +399,6 @@ class Inspector {
 
     const std::vector<std::string>& faults() const { return faults_; }
     void fault(std::string line) { faults_.push_back(std::move(line)); }
-    const std::vector<const DisplayObject*>& order() const { return order_; }
 
   private:
     void drawOrder(const DisplayObject& node) {
@@ -501,6 +501,16 @@ class Game {
         runtime().touch(platform::TouchPhase::Ended, p);
         runtime().settle();
     }
+    // Whether a text reading `words` is shown on the current screen.
+    bool shows(const std::string& words) {
+        bool found = false;
+        platform::forEachTopmostFirst(runtime().sceneLayer(), [&](DisplayObject& node) {
+            found = found || (node.kind() == NodeKind::Text && shown(node) &&
+                              static_cast<const Text&>(node).text() == words);
+            return !found;
+        });
+        return found;
+    }
     void play(int level, int puzzle) {
         settings().levelNumber = level;
         settings().themeNumber = 0;
@@ -549,7 +559,7 @@ struct State {
     std::string row = {};  // Resting: the row the list comes to rest on
 };
 
-// A level's every puzzle solved at full points, or all but one.
+// A level's every puzzle solved at full points.
 void complete(Settings& s, int level) {
     s.savePuzzle(level, kPuzzlesPerLevel, kPuzzlesPerLevel * 100);
 }
@@ -657,17 +667,27 @@ std::vector<State> states() {
                                g.tapAt({10, 10});
                        }});
     // Every exclamation, with the award, the score and the first win's continue hint.
+    static constexpr std::array<const char*, 9> kExclamations{
+        "CORRECT!",  "GREAT JOB!", "FANTASTIC!", "YEAH!",  "AWESOME!",
+        "NICE ONE!", "EXCELLENT!", "SUPERB!",    "WOOHOO!"};
     for (int exclamation = 1; exclamation <= 9; ++exclamation)
         all.push_back({"Win" + std::to_string(exclamation), [exclamation](Game& g) {
                            g.play(1, 1);
                            g.solve(exclamation);
                            g.wait(1000);  // the award is shown
+                           const char* words =
+                               kExclamations[static_cast<std::size_t>(exclamation - 1)];
+                           ASSERT_TRUE(g.shows(words)) << words;
+                           ASSERT_TRUE(g.shows("TOUCH ANYWHERE TO CONTINUE"));
                        }});
     // The unlock banner at rest, for the shortest, a two-digit and the last level's number.
     for (int level : {2, 10, 40})
         all.push_back({"Banner" + std::to_string(level), [level](Game& g) {
                            winAt(g, (level - 1) * kPuzzlesPerUnlock, 5);
                            g.wait(800);  // slid in, resting
+                           const std::string words =
+                               "LEVEL " + std::to_string(level) + " UNLOCKED!";
+                           ASSERT_TRUE(g.shows(words)) << words;
                        }});
     return all;
 }
@@ -676,6 +696,10 @@ struct Case {
     std::string state;
     std::size_t device;
 };
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.state << " at " << kDevices[c.device].name;
+}
 
 std::vector<Case> cases() {
     std::vector<Case> all;
