@@ -637,8 +637,15 @@ std::vector<State> states() {
          },
          Check::Dialog},
         {"Puzzle", [](Game& g) { g.play(1, 1); }, Check::HintBar},
-        // The longest answers: 11 letters, the row at its widest.
-        {"PuzzleLongestAnswer", [](Game& g) { g.play(38, 40); }},
+        // The longest answer, 11 letters: the row at its widest.
+        {"PuzzleLongestAnswer",
+         [](Game& g) {
+             for (int level = 1; level <= g.settings().totalLevels; ++level)
+                 for (int puzzle = 1; puzzle <= kPuzzlesPerLevel; ++puzzle)
+                     if (g.settings().levelPuzzle(level, puzzle)->front().size() == 11)
+                         return g.play(level, puzzle);
+             FAIL() << "no answer of 11 letters";
+         }},
         {"PuzzleBackDialog",
          [](Game& g) {
              g.play(1, 1);
