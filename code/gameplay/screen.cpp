@@ -44,23 +44,9 @@ constexpr double kCluePanelY = 0.3;
 constexpr std::array<double, 4> kClueOffsets{-62, -21, 21, 62};
 constexpr double kClueRoom = 250;  // inside the panel's frame
 
-// Answer row, by answer length: the x of slot 0 from the centre, the step and the scale of a
-// placed tile. Slot i is drawn at x0 + i * step; a tile in it one unit lower than the slot.
-struct SlotRow {
-    double offset;
-    double step;
-    double placedScale;
-};
-constexpr int kShortRowMax = 8;
-constexpr double kShortRowStep = 35;
-constexpr double kShortRowHalfStep = 17.5;
-constexpr double kShortRowPlacedScale = 0.77;
-constexpr SlotRow kRow9{-160, 32, 0.75};
-constexpr SlotRow kRow10{-165, 30, 0.7};
-constexpr SlotRow kRow11{-174, 29, 0.7};
+// Answer row (its slots across the screen: slotRowFor); a tile in a slot one unit lower than it.
 constexpr double kSlotRowY = 0.575;
 constexpr double kSlotTileDrop = 1;
-constexpr double kSlotSize = 38;
 constexpr double kWrongBarWidth = 438;
 constexpr double kWrongBarHeight = 46;
 
@@ -76,11 +62,16 @@ constexpr Color kLockedTint{165, 165, 165, 255};
 
 // Hint bar.
 constexpr double kHintBarY = 0.91;
-constexpr double kHintLabelDrop = 33;
+// The labels and their coins sit a little lower than the buttons' height alone would put them:
+// the buttons' solid base reaches within three units of the pictures' bottom edge, and capitals
+// at 33 below the centre would touch it.
+constexpr double kHintLabelDrop = 35.5;
 constexpr double kHintCoinDx = 16;
-constexpr double kHintCoinDrop = 32;
+constexpr double kHintCoinDrop = 34.5;
 constexpr double kHintCoinScale = 0.5;
-constexpr double kPriceCoinGap = 2;
+// Between a price and its coin: wider than the letter spacing, so that the coin does not read as
+// one more digit.
+constexpr double kPriceCoinGap = 4;
 enum class Hint { Reorder, Remove, Reveal, Solve };
 struct HintButton {
     Hint hint;
@@ -149,14 +140,6 @@ ParticleType starParticle() {
     return star;
 }
 
-SlotRow slotRow(int length) {
-    if (length <= kShortRowMax)
-        return {-kShortRowHalfStep * (length + 1), kShortRowStep, kShortRowPlacedScale};
-    if (length == 9) return kRow9;
-    if (length == 10) return kRow10;
-    return kRow11;
-}
-
 std::string upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -211,7 +194,7 @@ class PuzzleScreen : public std::enable_shared_from_this<PuzzleScreen> {
     void buildTiles();
     Point slotPoint(int s) const;
     Point homePoint(int home) const;
-    double placedScale() const { return slotRow(board_->length()).placedScale; }
+    double placedScale() const { return slotRowFor(board_->length(), width_).placedScale; }
 
     void play(SoundHandle handle);
     void onTile(int t);
@@ -416,7 +399,7 @@ void PuzzleScreen::buildTiles() {
 }
 
 Point PuzzleScreen::slotPoint(int s) const {
-    const SlotRow row = slotRow(board_->length());
+    const SlotRow row = slotRowFor(board_->length(), width_);
     return {width_ / 2 + row.offset + s * row.step, kSlotRowY * height_ + kSlotTileDrop};
 }
 

@@ -58,6 +58,7 @@ class LevelsScene final : public platform::Scene {
     void offerThemeReset(int theme);
     void offerLevelUnlock(const ListButton& button);
     void offerThemeUnlock(int theme);
+    double clearance(const ListButton& row, double scroll, const platform::Bounds& shortcut) const;
 
     Tessary& app_;
     std::unique_ptr<platform::ScrollList> list_;
