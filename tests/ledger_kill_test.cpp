@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -49,7 +50,7 @@ namespace fs = std::filesystem;
 
 constexpr int kLevels = 40;
 constexpr int kThemes = 6;
-constexpr int kStartingCoins = 3000;
+constexpr int kStartingCoins = 20000;  // enough for unlocks and paid hints early on
 
 struct PackState {
     int solved = 0;
@@ -301,6 +302,7 @@ TEST_P(LedgerKillTest, EveryKillLeavesTheCoinsAndProgressOfTheSavedOperations) {
     int midOperation = 0;  // kills with an operation announced and not yet reported done
     int landedInFlight = 0;
     int mismatches = 0;
+    std::map<std::string, int> caughtIn;  // kills inside an operation, by its first step's kind
     for (int kill = 0; kill < kills; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
         const bool inPlay = kill % 2 == 1;
@@ -315,7 +317,11 @@ TEST_P(LedgerKillTest, EveryKillLeavesTheCoinsAndProgressOfTheSavedOperations) {
             ASSERT_TRUE(ledger.apply(op)) << "unknown operation: " << op;
             ++operations;
         }
-        if (!run.pending.empty()) ++midOperation;
+        if (!run.pending.empty()) {
+            ++midOperation;
+            const std::string& first = run.pending.front();
+            ++caughtIn[first.substr(0, first.find(' ', first.find(' ') + 1))];
+        }
         // What the disk may hold: the operations done, and any prefix of those under way.
         std::vector<Ledger> allowed{ledger};
         for (const std::string& op : run.pending) {
@@ -343,7 +349,10 @@ TEST_P(LedgerKillTest, EveryKillLeavesTheCoinsAndProgressOfTheSavedOperations) {
     std::cout << c.backend << ": " << kills << " kills, " << operations
               << " operations reported done, " << midOperation << " kills inside an operation ("
               << landedInFlight << " of them already on disk), " << mismatches << " mismatches\n"
-              << "  final: " << ledger.describe() << "\n";
+              << "  final: " << ledger.describe() << "\n  killed inside:";
+    for (const auto& [kind, count] : caughtIn)
+        std::cout << " " << kind << " " << count;
+    std::cout << "\n";
     RecordProperty("kills", kills);
     RecordProperty("operations", operations);
     RecordProperty("mismatches", mismatches);

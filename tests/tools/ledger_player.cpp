@@ -144,14 +144,28 @@ class Player {
                 if (y > 70 && y < h - 60) inView.push_back(button.get());
             }
         if (inView.empty() || chance(6) == 1) {
+            // Down to the themes now and then, otherwise a row up or down.
+            if (chance(4) == 1 && tap("themes-shortcut")) {
+                wait(600);
+                return true;
+            }
             const std::string key = chance(2) == 1 ? "Up" : "Down";
             rt().deliverKey({key, true});
             rt().deliverKey({key, false});
             wait(400);
             return !inView.empty();
         }
+        // With the coins for it, a locked one as often as not.
+        std::vector<const ListButton*> lockedInView;
+        for (const ListButton* b : inView)
+            if (b->buttonType == "locklevel" || b->buttonType == "locktheme")
+                lockedInView.push_back(b);
+        const std::vector<const ListButton*>& from =
+            !lockedInView.empty() && settings().coins() >= settings().packPrice && chance(2) == 1
+                ? lockedInView
+                : inView;
         const ListButton& button =
-            *inView[static_cast<std::size_t>(chance(static_cast<int>(inView.size())) - 1)];
+            *from[static_cast<std::size_t>(chance(static_cast<int>(from.size())) - 1)];
         const bool isLevel = button.buttonType == "openlevel" || button.buttonType == "locklevel";
         const int number = isLevel ? button.levelNumber : button.themeNumber;
         const std::string what =
