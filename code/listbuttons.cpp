@@ -30,7 +30,6 @@ constexpr double kCountY = 11;
 constexpr double kMeterY = 26;
 constexpr double kPriceY = 30;
 constexpr double kPriceCoinY = 28;
-constexpr double kPriceRoom = 250;  // the widest a price line may be
 
 // The meter: a trough, the bar from just inside its left end, the rim over both.
 constexpr double kMeterWidth = 108;
@@ -114,10 +113,6 @@ void ListButtons::addStats(ListButton& button, int done, int score, int total) c
 
 void ListButtons::addPriceLine(ListButton& button, const std::string& line) const {
     button.lockText = styles_.create(button, "CubanoWhiteSmall", 0, kPriceY, line, kSpacing);
-    // Four-digit counts make the line wider than the face: it is narrowed to fit.
-    const double width = button.lockText->width();
-    const double scale = width > kPriceRoom ? kPriceRoom / width : 1.0;
-    button.lockText->xScale = button.lockText->yScale = scale;
     // The line ends in two blanks that leave room for the coin, right after the price.
     std::string price = line;
     while (!price.empty() && price.back() == ' ')
@@ -125,7 +120,7 @@ void ListButtons::addPriceLine(ListButton& button, const std::string& line) cons
     const Text priceOnly(styles_.find("CubanoWhiteSmall"), price, kSpacing, {});
     auto coin = newImage(button, images::kCoin);
     coin->xScale = coin->yScale = kCoinScale;
-    coin->x = (button.lockText->localBounds().xMin + priceOnly.width() + kSpacing) * scale +
+    coin->x = button.lockText->localBounds().xMin + priceOnly.width() + kSpacing +
               images::kCoin.width * kCoinScale / 2;
     coin->y = kPriceCoinY;
 }

@@ -4,39 +4,18 @@
 #include <charconv>
 #include <string_view>
 
+#include "options_text.h"
+
 namespace tessary::platform {
 
+// Both come from the build: the help text from platform/options.txt, which the manual page is
+// made from too, and the version from the project's.
 const char* usageText() {
-    return R"(Usage: tessary [OPTIONS]
-
-Tessary, a word-association puzzle game. Without --headless it opens a window.
-
-  --headless                 no window and no audio device; virtual time moved by the script
-  --target NAME              build target: apple, google, amazon, nook, windows or none (default)
-  --device MODEL:WxH         device model name and screen size in pixels (default: a portrait
-                             desktop window that fits the screen; 640x1136 when headless)
-  --data-dir DIR             where progress is kept (default: $XDG_DATA_HOME/tessary, or
-                             ~/.local/share/tessary without it)
-  --content DIR              read the level and theme files from DIR instead of the shipped ones
-  --news-host URL            the host the news bulletin is fetched from
-  --clock EPOCH_SECONDS      headless start time (default: now)
-  --script FILE              run the commands in FILE (wait, tap, tap-id, press, move, release,
-                             cancel, drag, alert, alert-close, key, suspend, resume, exit,
-                             screenshot, dump); the run ends at the end of the script
-  --trace FILE               write every outside effect to FILE as JSON Lines
-  --open level:L:P | theme:T:P
-                             start on puzzle P of level L (or theme T) instead of the menu
-  --help                     print this text
-  --version                  print the version
-
-Exit status: 0; 1 after a fatal start-up error or when the trace could not be written whole;
-2 for a bad command line or a script command that cannot act; 130 or 143 when SIGINT or SIGTERM
-ended a headless run.
-)";
+    return generated::kUsageText;
 }
 
 const char* versionText() {
-    return "tessary 0.1.0";
+    return generated::kVersionText;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "platform/runtime.h"
 
 #include <algorithm>
+#include <string_view>
 #include <system_error>
 
 namespace tessary::platform {
@@ -130,18 +131,20 @@ bool Runtime::wantsFrames() const {
 
 fs::path defaultAssetRoot(const char* argv0) {
     std::error_code ec;
-    if (argv0 != nullptr) {
-        const fs::path exe = fs::canonical("/proc/self/exe", ec);
-        if (!ec) {
-            fs::path installed = exe.parent_path().parent_path() / "share" / "tessary";
-            if (fs::exists(installed / "images", ec)) return installed;
-        }
-    }
-#ifdef TESSARY_SOURCE_DIR
-    return fs::path(TESSARY_SOURCE_DIR);
-#else
-    return fs::current_path(ec);
+    fs::path exe = fs::canonical("/proc/self/exe", ec);
+    if (ec && argv0 != nullptr && std::string_view(argv0).find('/') != std::string_view::npos)
+        exe = fs::canonical(argv0, ec);
+    // Without a path to the program, the folder it was configured to be installed into; the
+    // current folder is never taken for the data.
+    if (ec) return fs::path(TESSARY_INSTALLED_DATA_DIR);
+#if defined(TESSARY_BUILD_DIR) && defined(TESSARY_SOURCE_DIR)
+    // The program as built, run from the build folder (tests, development): the source tree.
+    if (fs::equivalent(exe.parent_path(), fs::path(TESSARY_BUILD_DIR), ec))
+        return fs::path(TESSARY_SOURCE_DIR);
 #endif
+    // Installed: the data folder sits where the install layout puts it relative to the program
+    // (../share/games/tessary from games/), wherever the prefix is and however it was moved.
+    return (exe.parent_path() / TESSARY_DATA_FROM_PROGRAM).lexically_normal();
 }
 
 }  // namespace tessary::platform

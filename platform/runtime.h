@@ -166,8 +166,9 @@ class Runtime {
     bool exitRequested_ = false;
 };
 
-// The directory holding images/, sounds/, levels/ and the fonts: beside the installed binary
-// when present there, else the source tree the binary was built from.
+// The directory holding images/, sounds/, levels/ and the fonts: for an installed program, its
+// data folder in the install layout relative to the program; for the program in its build
+// folder, the source tree it was built from.
 std::filesystem::path defaultAssetRoot(const char* argv0);
 
 }  // namespace tessary::platform

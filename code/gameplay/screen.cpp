@@ -107,8 +107,7 @@ constexpr double kAwardCoinDy = -50;
 constexpr double kScoreDy = 50;
 constexpr double kContinueHintAboveBottom = 20;
 constexpr double kWinFadeMs = 100;
-constexpr double kOverlayMargin = 10;  // the least room left at either side of a text
-constexpr double kAwardCoinGap = 2;    // between the prize and its coin
+constexpr double kAwardCoinGap = 2;  // between the prize and its coin
 constexpr std::array<const char*, 9> kExclamations{"CORRECT!",   "GREAT JOB!", "FANTASTIC!",
                                                    "YEAH!",      "AWESOME!",   "NICE ONE!",
                                                    "EXCELLENT!", "SUPERB!",    "WOOHOO!"};
@@ -117,7 +116,6 @@ constexpr std::array<const char*, 9> kExclamations{"CORRECT!",   "GREAT JOB!", "
 constexpr double kBannerWidth = 312;
 constexpr double kBannerHeight = 50;
 constexpr double kBannerTextDy = -1;
-constexpr double kBannerTextRoom = 288;
 constexpr double kBannerHalfHeight = 25;
 constexpr double kBannerInMs = 300;
 constexpr double kBannerRestMs = 1500;
@@ -165,8 +163,8 @@ std::string upper(std::string text) {
     return text;
 }
 
-// Our fonts run wider than the layout was drawn for: a text that would overflow its room is
-// shrunk to fit, centred where it was.
+// A clue word too wide for the panel is shrunk to fit, centred where it was, so that no word runs
+// off the board. The other texts fit their art at their style's own size.
 void fitWidth(Text& text, double room) {
     if (text.width() > room) text.xScale = text.yScale = room / text.width();
 }
@@ -691,10 +689,8 @@ void PuzzleScreen::win() {
     }
 
     const int pick = runtime_.random().random(static_cast<int>(kExclamations.size()));
-    const double room = width_ - 2 * kOverlayMargin;
-    fitWidth(*text.create(*winLayer_, "CubanoWhiteMedium", 0, rowY + kExclamationDy,
-                          kExclamations[static_cast<std::size_t>(pick - 1)], kSpacing),
-             room);
+    text.create(*winLayer_, "CubanoWhiteMedium", 0, rowY + kExclamationDy,
+                kExclamations[static_cast<std::size_t>(pick - 1)], kSpacing);
 
     const bool earlierCompleted = wasCompleted(settings_, ref_);
     const int prize = winPrize(settings_, ref_);
@@ -727,15 +723,12 @@ void PuzzleScreen::win() {
             });
     }
 
-    fitWidth(*text.create(*winLayer_, "CubanoWhiteMid", 0, rowY + kScoreDy,
-                          "SCORE: " + std::to_string(puzzleScore_), kSpacing),
-             room);
+    text.create(*winLayer_, "CubanoWhiteMid", 0, rowY + kScoreDy,
+                "SCORE: " + std::to_string(puzzleScore_), kSpacing);
 
     if (takeContinueHint(settings_))
-        fitWidth(
-            *text.create(*winLayer_, "CubanoWhiteSmall", 0, height_ / 2 - kContinueHintAboveBottom,
-                         "TOUCH ANYWHERE TO CONTINUE", kSpacing),
-            room);
+        text.create(*winLayer_, "CubanoWhiteSmall", 0, height_ / 2 - kContinueHintAboveBottom,
+                    "TOUCH ANYWHERE TO CONTINUE", kSpacing);
 
     auto catcher = newRect(*topLayer_, 0, 0, kOverlayScale * width_, kOverlayScale * height_);
     // Unseen: it takes touches as a hit-testable object, and is not drawn at all, which spares a
@@ -772,10 +765,8 @@ void PuzzleScreen::win() {
 void PuzzleScreen::showUnlockBanner(int level) {
     auto banner = newGroup(*winLayer_);
     newImage(*banner, "images/game_levelunlockbg.png", kBannerWidth, kBannerHeight);
-    fitWidth(
-        *runtime_.textStyles().create(*banner, "CubanoWhiteLevel", 0, kBannerTextDy,
-                                      "LEVEL " + std::to_string(level) + " UNLOCKED!", kSpacing),
-        kBannerTextRoom);
+    runtime_.textStyles().create(*banner, "CubanoWhiteLevel", 0, kBannerTextDy,
+                                 "LEVEL " + std::to_string(level) + " UNLOCKED!", kSpacing);
     const double hidden = -height_ / 2 - kBannerHalfHeight;
     banner->x = 0;
     banner->y = hidden;

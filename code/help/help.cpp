@@ -47,7 +47,6 @@ constexpr double kHintLabelWidthShare = 0.4;
 constexpr double kHintLabelAbove = 2;
 constexpr double kFooterAboveBottom = 20;
 constexpr double kFooterSpacing = 3;
-constexpr double kFooterMargin = 10;
 
 }  // namespace
 
@@ -56,13 +55,9 @@ void HelpScene::created() {
     const double w = runtime.content().width;
     const double h = runtime.content().height;
     page_ = 1;
-    auto footer =
-        runtime.textStyles().create(view(), "CubanoGreySmall", w / 2, h - kFooterAboveBottom,
-                                    "TOUCH ANYWHERE TO CONTINUE", kFooterSpacing);
-    // Spaced out, the line is wider than a narrow screen: it is narrowed to fit.
-    if (footer->width() > w - 2 * kFooterMargin)
-        footer->xScale = footer->yScale = (w - 2 * kFooterMargin) / footer->width();
-    texts_.push_back(std::move(footer));
+    texts_.push_back(runtime.textStyles().create(view(), "CubanoGreySmall", w / 2,
+                                                 h - kFooterAboveBottom,
+                                                 "TOUCH ANYWHERE TO CONTINUE", kFooterSpacing));
     for (int number = 1; number <= kPages; ++number)
         buildPage(number);
     showPage(1);

@@ -15,7 +15,6 @@ constexpr double kBackX = 24;
 constexpr double kBackY = 24;
 constexpr double kButtonWidth = 190;
 constexpr double kButtonHeight = 56;
-constexpr double kLabelRoom = 164;
 // A text's y is the middle of its line box, a little below the middle of its capitals.
 constexpr double kLabelY = 1;
 constexpr double kFirstButtonHeightShare = 0.3;
@@ -79,10 +78,8 @@ void OptionsScene::linkButton(const char* label, const char* id, double y) {
     button->y = y;
     button->id = button->name = id;
     newImage(*button, "images/options_buttonbg.png", kButtonWidth, kButtonHeight);
-    auto text = runtime.textStyles().create(*button, "CubanoWhiteMid", 0, kLabelY, label, kSpacing);
-    // The longest label would touch the face's rounded ends: it is narrowed to keep clear.
-    if (text->width() > kLabelRoom) text->xScale = text->yScale = kLabelRoom / text->width();
-    texts_.push_back(std::move(text));
+    texts_.push_back(
+        runtime.textStyles().create(*button, "CubanoWhiteMid", 0, kLabelY, label, kSpacing));
     attachPressButton(
         runtime.input(), *button,
         {kLinkPressedScale, {}, [this](DisplayObject& pressed) { onPress(pressed); }, {}});

@@ -8,6 +8,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include <png.h>
 
 #include <algorithm>
@@ -54,6 +55,7 @@ struct Options {
     int atlasWidth = 2048;
     int atlasHeight = 1024;
     bool kerning = false;
+    int embolden = 0;  // pixels added to every stroke's thickness
 };
 
 struct RenderedGlyph {
@@ -114,12 +116,13 @@ void parseColour(const std::string& text, std::uint8_t rgb[3]) {
 
 const char* kUsage =
     "usage: fontgen --face FILE.ttf --name FACE --colour RRGGBB --fnt OUT.fnt --png OUT.png\n"
-    "               [--size PIXELS] [--atlas WIDTHxHEIGHT] [--kerning]\n"
+    "               [--size PIXELS] [--atlas WIDTHxHEIGHT] [--kerning] [--embolden PIXELS]\n"
     "  --name     face name written into the descriptor's info line\n"
     "  --colour   glyph colour of the atlas (alpha is the coverage)\n"
     "  --size     pixel size to render at (default 160)\n"
     "  --atlas    atlas page size (default 2048x1024)\n"
-    "  --kerning  write the face's kerning pairs (otherwise kernings count=0)\n";
+    "  --kerning  write the face's kerning pairs (otherwise kernings count=0)\n"
+    "  --embolden draw every stroke this many pixels thicker (the advance grows by half)\n";
 
 Options parseArgs(int argc, char** argv) {
     Options options;
@@ -147,6 +150,8 @@ Options parseArgs(int argc, char** argv) {
         } else if (flag == "--colour") {
             parseColour(value, options.rgb);
             haveColour = true;
+        } else if (flag == "--embolden") {
+            options.embolden = parseInt(flag, value);
         } else if (flag == "--size") {
             options.pixelSize = parseInt(flag, value);
         } else if (flag == "--atlas") {
@@ -173,10 +178,53 @@ FT_UInt glyphIndex(FT_Face face, int code) {
     return index;
 }
 
-RenderedGlyph renderGlyph(FT_Face face, int code) {
+// FreeType sizes a bitmap by the outline's control box, which for curves drawn with distant
+// control points (common in CFF faces) leaves blank rows and columns around the ink. Cut them
+// off, so that the box is the ink's and the offsets say where the ink really starts.
+void trimToInk(RenderedGlyph& glyph) {
+    int minRow = glyph.height, maxRow = -1, minColumn = glyph.width, maxColumn = -1;
+    for (int row = 0; row < glyph.height; ++row) {
+        for (int column = 0; column < glyph.width; ++column) {
+            if (glyph.coverage[static_cast<std::size_t>(row * glyph.width + column)] == 0) continue;
+            minRow = std::min(minRow, row);
+            maxRow = std::max(maxRow, row);
+            minColumn = std::min(minColumn, column);
+            maxColumn = std::max(maxColumn, column);
+        }
+    }
+    if (maxRow < 0) {  // no ink at all: a blank glyph with only an advance
+        glyph.width = glyph.height = glyph.left = glyph.top = 0;
+        glyph.coverage.clear();
+        return;
+    }
+    const int width = maxColumn - minColumn + 1;
+    const int height = maxRow - minRow + 1;
+    std::vector<std::uint8_t> trimmed(static_cast<std::size_t>(width * height));
+    for (int row = 0; row < height; ++row) {
+        std::copy_n(glyph.coverage.begin() +
+                        static_cast<std::ptrdiff_t>((minRow + row) * glyph.width + minColumn),
+                    width, trimmed.begin() + static_cast<std::ptrdiff_t>(row * width));
+    }
+    glyph.coverage = std::move(trimmed);
+    glyph.left += minColumn;
+    glyph.top -= minRow;
+    glyph.width = width;
+    glyph.height = height;
+}
+
+RenderedGlyph renderGlyph(FT_Face face, int code, int embolden) {
     check(FT_Load_Glyph(face, glyphIndex(face, code), FT_LOAD_DEFAULT),
           "loading glyph " + std::to_string(code));
     FT_GlyphSlot slot = face->glyph;
+    if (embolden > 0 && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        // Strokes grow by `embolden` across and by half of it along (so that capitals barely
+        // grow taller); the advance takes half of the extra width and the ink moves right by
+        // a quarter, so letters keep their place in the middle of their advance.
+        const FT_Pos across = static_cast<FT_Pos>(embolden) * 64;
+        check(FT_Outline_EmboldenXY(&slot->outline, across, across / 2), "emboldening");
+        FT_Outline_Translate(&slot->outline, -across / 4, across / 4);
+        slot->advance.x += across / 2;
+    }
     check(FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL), "rendering glyph " + std::to_string(code));
 
     const FT_Bitmap& bitmap = slot->bitmap;
@@ -203,6 +251,7 @@ RenderedGlyph renderGlyph(FT_Face face, int code) {
         std::copy_n(source, glyph.width,
                     glyph.coverage.begin() + static_cast<std::ptrdiff_t>(row) * glyph.width);
     }
+    trimToInk(glyph);
     return glyph;
 }
 
@@ -356,7 +405,7 @@ void run(const Options& options) {
 
     std::vector<RenderedGlyph> glyphs;
     for (int code = kFirstCode; code <= kLastCode; ++code)
-        glyphs.push_back(renderGlyph(face.get(), code));
+        glyphs.push_back(renderGlyph(face.get(), code, options.embolden));
     pack(glyphs, options.atlasWidth, options.atlasHeight);
     std::vector<Kerning> kernings;
     if (options.kerning) kernings = readKernings(face.get());
