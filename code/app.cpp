@@ -1,6 +1,8 @@
 #include "code/app.h"
 
+#include <algorithm>
 #include <array>
+#include <string_view>
 
 #include "code/buildsettings.h"
 #include "code/content.h"
@@ -11,8 +13,10 @@
 #include "code/levels/levels.h"
 #include "code/mainmenu/mainmenu.h"
 #include "code/options/options.h"
+#include "code/shipped.h"
 #include "code/textstyles.h"
 #include "config.h"
+#include "platform/dump.h"
 
 namespace tessary {
 
@@ -22,6 +26,11 @@ namespace {
 
 // The dialogs draw with the plain bold face.
 constexpr double kAlertStyleScale = 0.1;
+
+// The buttons that decline a dialog's offer and change nothing: the keyboard's Escape answers
+// with the first of them that a dialog has.
+constexpr std::array<std::string_view, 4> kDecliningButtons{"Keep Playing", "Cancel", "No Thanks",
+                                                            "Dismiss"};
 
 // Selects the puzzle that --open names and answers whether it exists; a puzzle outside the
 // content is reported and the game starts at the menu. Any puzzle may be opened, one solved
@@ -77,22 +86,34 @@ Status Tessary::start() {
         runtime_.device().model, runtime_.device().pixelWidth, runtime_.device().pixelHeight);
     runtime_.configureContent(size.width, size.height);
 
+    // A file missing from the installation would leave a blank where it belongs: the game stops
+    // here instead, before it touches the store, and names the file.
+    if (Status whole = checkShippedFiles(runtime_.assetRoot(), runtime_.shippedImageSuffix(),
+                                         !options_.contentDir.has_value());
+        !whole)
+        return whole;
+
     // The progress model with its store and its content records, and the two managers that
     // build on it. The model is initialised further down, once the sounds and analytics exist.
     std::optional<std::filesystem::path> dataDir;
     if (options_.dataDir) dataDir = *options_.dataDir;
     const std::filesystem::path documents = documentsDirectory(dataDir);
-    if (Status made = ensureDirectory(documents); !made)
-        runtime_.trace().log(made.message() + "; progress will not be saved");
+    const Status made = ensureDirectory(documents);
+    if (!made) runtime_.trace().log(made.message() + "; progress will not be saved");
     // One game per data folder: a second one would overwrite the first one's saves with its own.
-    // It stops here, before it reads or writes the store.
-    if (auto lock = runtime_.files().lockDirectory(documents)) {
+    // It stops here, before it reads or writes the store. (A folder that cannot be made holds
+    // no saves to protect.)
+    if (made) {
+        auto lock = runtime_.files().lockDirectory(documents);
+        if (!lock && lock.status().message() == kLockHeld)
+            return Status::error("Tessary is already running on " + documents.string() +
+                                 "; close it before starting another");
+        // A lock that cannot be taken protects nothing: rather than risk a second game saving
+        // over this one, the game does not start.
+        if (!lock)
+            return Status::error("the lock " + lock.status().message() +
+                                 "; Tessary does not start without it");
         lock_ = std::move(lock.value());
-    } else if (lock.status().message() == kLockHeld) {
-        return Status::error("Tessary is already running on " + documents.string() +
-                             "; close it before starting another");
-    } else {
-        runtime_.trace().log(lock.status().message());
     }
     data_ = std::make_unique<KvData>(target, documents, runtime_.files(), runtime_.trace());
     settings_ =
@@ -106,7 +127,7 @@ Status Tessary::start() {
     for (const auto& file : content_.unreadableFiles)
         runtime_.trace().log(file.string() + ": cannot be read");
 
-    registerTextStyles();
+    if (Status styles = registerTextStyles(); !styles) return styles;
     sounds_ = loadSoundCatalogue(sound_, runtime_);
 
     // The advertising networks start after the sounds (a reward plays one) and before the
@@ -121,7 +142,11 @@ Status Tessary::start() {
     background->x = size.width / 2;
     background->y = size.height / 2;
 
-    if (hasBackKey(target)) runtime_.onKey([this](const KeyEvent& event) { return onKey(event); });
+    if (hasBackKey(target))
+        runtime_.onKey([this](const KeyEvent& event) { return onKey(event); });
+    else
+        runtime_.onKey([this](const KeyEvent& event) { return onDesktopKey(event); });
+    runtime_.onDialogKey([this](const KeyEvent& event) { answerDialogKey(event); });
     runtime_.system().hideStatusBar();
 
     runtime_.random().seed(static_cast<std::uint64_t>(runtime_.clock().nowSeconds()));
@@ -140,17 +165,18 @@ Status Tessary::start() {
     return Status::ok();
 }
 
-void Tessary::registerTextStyles() {
+Status Tessary::registerTextStyles() {
     TextStyles& styles = runtime_.textStyles();
     for (const TextStyleRow& row : kTextStyles)
         if (Status s =
                 styles.registerStyle(row.name, runtime_.assetPath(row.descriptor), row.scale);
             !s)
-            runtime_.trace().log(s.message());
+            return s;
     if (Status s = styles.registerStyle(Alerts::kStyle, runtime_.assetPath("FontWhite.fnt"),
                                         kAlertStyleScale);
         !s)
-        runtime_.trace().log(s.message());
+        return s;
+    return Status::ok();
 }
 
 void Tessary::registerScenes() {
@@ -206,6 +232,49 @@ bool Tessary::onKey(const KeyEvent& event) {
         runtime_.scenes().gotoScene("mainmenu");
     }
     return true;
+}
+
+bool Tessary::onDesktopKey(const KeyEvent& event) {
+    // It acts on the release, as the back key does; it is handled where it acted.
+    if (event.name != kEscapeKey || event.down) return false;
+    Runtime& runtime = runtime_;
+    if (runtime.scenes().currentName() == "help") {
+        // The tutorial has no back arrow; Escape leaves it for the menu, where its last page
+        // leads.
+        runtime.scenes().gotoScene("mainmenu");
+        return true;
+    }
+    // Escape is the screen's back arrow, where it has one and a finger could press it now (the
+    // touch that continues after a win covers it; a finger already down keeps its touch).
+    DisplayObject* arrow = findByName(runtime, "back");
+    if (arrow == nullptr || runtime.input().touching()) return false;
+    const Bounds box = arrow->contentBounds();
+    const Point centre{(box.xMin + box.xMax) / 2, (box.yMin + box.yMax) / 2};
+    if (runtime.input().firstTargetAt(centre) != arrow) return false;
+    runtime.touch(TouchPhase::Began, centre);
+    runtime.touch(TouchPhase::Ended, centre);
+    return true;
+}
+
+void Tessary::answerDialogKey(const KeyEvent& event) {
+    if (event.down || !runtime_.alerts().isOpen()) return;
+    Alerts& alerts = runtime_.alerts();
+    const std::vector<std::string>& buttons = alerts.queue().front().buttons;
+    if (event.name == kReturnKey) {
+        if (buttons.size() == 1) alerts.press(1);
+    } else if (event.name == kEscapeKey) {
+        const auto declines = [](const std::string& label) {
+            return std::find(kDecliningButtons.begin(), kDecliningButtons.end(), label) !=
+                   kDecliningButtons.end();
+        };
+        const auto decline = std::find_if(buttons.begin(), buttons.end(), declines);
+        // A dialog that offers nothing to decline (a notice, the welcome) closes without a
+        // button, which changes nothing either.
+        if (decline != buttons.end())
+            alerts.press(static_cast<int>(decline - buttons.begin()) + 1);
+        else
+            alerts.closeWithoutButton();
+    }
 }
 
 }  // namespace tessary

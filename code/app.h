@@ -60,8 +60,14 @@ class Tessary {
   private:
     void onAppEvent(platform::AppEvent event);
     void scheduleReminders();
+    // The device back key, on the targets that have one.
     bool onKey(const platform::KeyEvent& event);
-    void registerTextStyles();
+    // Elsewhere, the keyboard's Escape: the screen's back arrow, or out of the tutorial.
+    bool onDesktopKey(const platform::KeyEvent& event);
+    // A key while a dialog is open: Escape declines it, Return answers a one-button dialog.
+    void answerDialogKey(const platform::KeyEvent& event);
+    // The text styles on their fonts; a descriptor that cannot be read is fatal.
+    platform::Status registerTextStyles();
     void registerScenes();
 
     platform::Runtime& runtime_;

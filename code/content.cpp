@@ -126,13 +126,13 @@ LoadedContent loadContent(platform::FileSystem& files, const std::filesystem::pa
     content.themes.reserve(kThemeCount);
     for (int l = 1; l <= kLevelCount; ++l) {
         const std::filesystem::path path = dir / levelFileName(l);
-        const std::optional<std::string> text = files.readFile(path);
+        const auto text = files.readFile(path, platform::kMaxContentBytes);
         if (!text) content.unreadableFiles.push_back(path);
         content.levels.push_back(text ? parseLevel(*text) : LevelRecord{});
     }
     for (int t = 1; t <= kThemeCount; ++t) {
         const std::filesystem::path path = dir / themeFileName(t);
-        const std::optional<std::string> text = files.readFile(path);
+        const auto text = files.readFile(path, platform::kMaxContentBytes);
         if (!text) content.unreadableFiles.push_back(path);
         content.themes.push_back(text ? parseTheme(*text) : ThemeRecord{});
     }

@@ -91,15 +91,17 @@ class JsonFileStore final : public platform::BoxStore {
         // Opened once, by the directory's lock holder: a temporary file beside the save is
         // from a game that died while saving, and the save itself is whole.
         files_.removeTemporaries(file_);
-        const std::optional<std::string> content = files_.readFile(file_);
+        const platform::Result<std::string> content =
+            files_.readFile(file_, platform::kMaxSaveBytes);
         if (!content) {
             // Nothing to read: a first run. A file that is there but cannot be read (no
             // permission, a failing disk, a folder in its place) is left as it is and never
             // saved over: its progress comes back once it can be read again. The run plays from
             // an empty table, in memory only.
             if (files_.exists(file_)) {
-                refusal_ = std::string(kJsonFileName) +
-                           ": cannot be read; it is left as it is and nothing is saved this run";
+                refusal_ = std::string(kJsonFileName) + ": cannot be read (" +
+                           content.error().message() +
+                           "); it is left as it is and nothing is saved this run";
                 trace_.log(*refusal_);
             }
             return;

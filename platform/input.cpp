@@ -18,6 +18,29 @@ const char* touchPhaseName(TouchPhase phase) {
     return "?";
 }
 
+const std::vector<std::string>& keyNames() {
+    static const std::vector<std::string> kNames = [] {
+        std::vector<std::string> names{kBackKey, kEscapeKey, kReturnKey, "Space",   "Backspace",
+                                       "Up",     "Down",     "PageUp",   "PageDown"};
+        for (char c = 'A'; c <= 'Z'; ++c)
+            names.emplace_back(1, c);
+        return names;
+    }();
+    return kNames;
+}
+
+std::string canonicalKeyName(std::string_view name) {
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    for (const std::string& known : keyNames())
+        if (known.size() == name.size() &&
+            std::equal(known.begin(), known.end(), name.begin(),
+                       [&](char a, char b) { return lower(a) == lower(b); }))
+            return known;
+    return std::string(name);
+}
+
 bool hitTest(const DisplayObject& object, Point point) {
     if (!object.effectivelyVisible()) return false;
     if (object.effectiveAlpha() <= 0 && !object.hitTestable) return false;
@@ -64,6 +87,15 @@ void TouchDispatcher::dispatch(TouchPhase phase, Point point) {
         touching_ = false;
         focus_.reset();
     }
+}
+
+DisplayObject* TouchDispatcher::firstTargetAt(Point point) const {
+    DisplayObject* first = nullptr;
+    forEachTopmostFirst(root_, [&](DisplayObject& node) {
+        if (node.touchHandler() && hitTest(node, point)) first = &node;
+        return first == nullptr;
+    });
+    return first;
 }
 
 bool TouchDispatcher::deliverToTree(const TouchEvent& event) {

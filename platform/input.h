@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/display.h"
@@ -22,11 +23,23 @@ struct TouchEvent {
 
 const char* touchPhaseName(TouchPhase phase);
 
-// A device key; "back" is the hardware back key (Escape on desktop).
+// A device key, by the keyboard's name for it ("Escape", "Return", "A", "Up"...); "back" is the
+// hardware back key, which the Escape key stands for on the targets whose devices have one.
 struct KeyEvent {
     std::string name;
     bool down = true;  // phase "down", else "up"
 };
+
+inline constexpr const char* kBackKey = "back";
+inline constexpr const char* kEscapeKey = "Escape";
+inline constexpr const char* kReturnKey = "Return";
+
+// The names the game knows a key by, in their own spelling: "back", "Escape", "Return", "Space",
+// "Backspace", "Up", "Down", "PageUp", "PageDown" and the letters "A" to "Z".
+const std::vector<std::string>& keyNames();
+// `name` in that spelling when it is one of them in any case ("escape", "return", "s"); any
+// other name as it is.
+std::string canonicalKeyName(std::string_view name);
 
 // Routes a single finger's events: to the object holding focus, else to the objects under the
 // finger topmost first until one consumes it, else to the whole-screen listeners.
@@ -50,6 +63,9 @@ class TouchDispatcher {
     void setInterceptor(Interceptor interceptor) { interceptor_ = std::move(interceptor); }
 
     bool touching() const { return touching_; }
+    // The object a touch at `point` would be offered to first (the topmost shown one with a
+    // handler that takes it there), or null; dialogs are not asked.
+    DisplayObject* firstTargetAt(Point point) const;
 
   private:
     bool deliverToTree(const TouchEvent& event);

@@ -1,6 +1,7 @@
 #include "platform/launcher.h"
 
 #include <iostream>
+#include <new>
 
 #include "platform/headless/headless.h"
 #include "platform/sdl/session.h"
@@ -10,6 +11,8 @@ namespace tessary::platform {
 namespace {
 
 constexpr int kExitBadUsage = 2;
+// As a fatal start-up error.
+constexpr int kExitOutOfMemory = 1;
 
 }  // namespace
 
@@ -30,8 +33,15 @@ int launch(int argc, const char* const* argv, const Game& game) {
     }
 
     const char* argv0 = argc > 0 ? argv[0] : nullptr;
-    return options.headless ? headless::runHeadless(options, game, argv0)
-                            : sdl::runWindow(options, game, argv0);
+    // Inputs are bounded where they are read; should memory still run out, the run ends with a
+    // message and the status of a fatal error rather than an abort.
+    try {
+        return options.headless ? headless::runHeadless(options, game, argv0)
+                                : sdl::runWindow(options, game, argv0);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "tessary: out of memory\n";
+        return kExitOutOfMemory;
+    }
 }
 
 }  // namespace tessary::platform

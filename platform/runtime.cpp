@@ -76,23 +76,33 @@ void Runtime::deliverAppEvent(AppEvent event) {
     const auto handlers = appHandlers_;
     for (const auto& handler : handlers)
         handler(event);
+    // A handler may show a dialog or change the screen while nothing moves.
+    dirty = true;
     settle();
 }
 
-bool Runtime::deliverKey(const KeyEvent& event) {
+bool Runtime::deliverKey(const KeyEvent& delivered) {
+    KeyEvent event = delivered;
+    // Where the device has a back key, the keyboard's Escape stands for it.
+    if (event.name == kEscapeKey && hasBackKey(target())) event.name = kBackKey;
     bool handled = false;
     if (alerts_.isOpen()) {
         // A dialog is modal and takes every key. The back key closes it without a button, as a
-        // native dialog does on the devices that have the key.
+        // native dialog does on the devices that have the key; other keys may answer it.
         handled = true;
-        if (event.name == "back" && !event.down && hasBackKey(target()))
+        if (event.name == kBackKey && !event.down && hasBackKey(target()))
             alerts_.closeWithoutButton();
+        else if (dialogKeyHandler_)
+            dialogKeyHandler_(event);
     } else {
         handled = keyHandler_ && keyHandler_(event);
         if (!handled && scenes_.current() != nullptr) handled = scenes_.current()->key(event);
     }
     trace_.write(
         "key", {{"name", event.name}, {"phase", event.down ? "down" : "up"}, {"handled", handled}});
+    // What a key did (a dialog opened or answered, a list scrolled) is drawn at once, even
+    // though nothing else moves.
+    dirty = true;
     settle();
     return handled;
 }
@@ -116,8 +126,10 @@ void Runtime::advanceTo(double ms) {
     const auto due = motion_.nextTimerDue();
     motion_.advanceTo(ms, timeHook_);
     // Network completions land at the frame's time, after the timers that fell due before it.
+    // A dialog one of them shows is drawn even while nothing moves.
+    const std::size_t dialogs = alerts_.queue().size();
     if (backend_.http) backend_.http->deliver();
-    if (moving || (due && *due <= ms)) dirty = true;
+    if (moving || (due && *due <= ms) || alerts_.queue().size() != dialogs) dirty = true;
     settle();
 }
 

@@ -109,13 +109,24 @@ class Runtime {
     void configureContent(double width, double height);
     void setScreenSize(int pixelWidth, int pixelHeight);
     const ContentArea& content() const { return content_; }
+    // The image variant ("", "@2x" or "@4x") that the data folder holds beside the plain images
+    // for this screen: the content area's own, unless the back-end has fetched another one.
+    std::string shippedImageSuffix() const {
+        return shippedImageSuffix_ ? *shippedImageSuffix_ : content_.imageSuffix();
+    }
+    void setShippedImageSuffix(std::string suffix) { shippedImageSuffix_ = std::move(suffix); }
 
     void onAppEvent(std::function<void(AppEvent)> handler) {
         appHandlers_.push_back(std::move(handler));
     }
     void deliverAppEvent(AppEvent event);
     // The application-wide key handler runs first; an unhandled key goes to the current scene.
+    // While a dialog is open every key is the dialog's: the dialog handler may answer it.
+    // Escape is delivered as the back key on the targets whose devices have one.
     void onKey(std::function<bool(const KeyEvent&)> handler) { keyHandler_ = std::move(handler); }
+    void onDialogKey(std::function<void(const KeyEvent&)> handler) {
+        dialogKeyHandler_ = std::move(handler);
+    }
     bool deliverKey(const KeyEvent& event);
     // The mouse wheel goes to the current scene unless a dialog is open.
     bool deliverWheel(double notches);
@@ -160,8 +171,10 @@ class Runtime {
     RatingPopup ratingPopup_;
     Backend backend_;
     ContentArea content_;
+    std::optional<std::string> shippedImageSuffix_;
     std::vector<std::function<void(AppEvent)>> appHandlers_;
     std::function<bool(const KeyEvent&)> keyHandler_;
+    std::function<void(const KeyEvent&)> dialogKeyHandler_;
     std::function<void(double)> timeHook_;
     bool exitRequested_ = false;
 };

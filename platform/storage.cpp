@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <set>
 #include <sstream>
 #include <variant>
@@ -36,16 +37,64 @@ Status ensureDirectory(const fs::path& dir) {
     return Status::ok();
 }
 
-std::optional<std::string> RealFileSystem::readFile(const fs::path& path) {
+Status tooLarge(const std::string& path, std::size_t limit) {
+    return Status::error(path + ": is larger than " + std::to_string(limit) + " bytes");
+}
+
+Result<std::string> readBounded(std::istream& in, const std::string& name, std::size_t limit) {
+    std::string content;
+    try {
+        // In steps, so that a stream with no end (a device, an endless pipe) stops at the limit.
+        constexpr std::size_t kStep = 64 * 1024;
+        std::string chunk(kStep, '\0');
+        while (in) {
+            in.read(chunk.data(), static_cast<std::streamsize>(kStep));
+            const auto got = static_cast<std::size_t>(in.gcount());
+            if (content.size() + got > limit) return tooLarge(name, limit);
+            content.append(chunk.data(), got);
+        }
+    } catch (const std::bad_alloc&) {
+        return Status::error(name + ": cannot be read: out of memory");
+    }
+    if (in.bad()) return Status::error(name + ": cannot be read");
+    return content;
+}
+
+Result<std::string> RealFileSystem::readFile(const fs::path& path, std::size_t limit) {
     // A directory opens as a stream on Linux and then reads as nothing: not a file to read.
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return std::nullopt;
+    const fs::file_status status = fs::status(path, ec);
+    if (ec) return Status::error(path.string() + ": cannot be opened: " + ec.message());
+    if (!fs::is_regular_file(status)) return Status::error(path.string() + ": is not a file");
+    // Refused before a byte is read; the bounded read below also stops a file that grows.
+    if (const auto size = fs::file_size(path, ec); !ec && size > limit)
+        return tooLarge(path.string(), limit);
     std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return buffer.str();
+    if (!in) return systemError("open", path.string());
+    return readBounded(in, path.string(), limit);
+}
+
+std::string temporaryPrefix(const fs::path& path) {
+    return path.filename().string() + ".tmp.";
+}
+
+Status replaceAtomically(ReplaceSteps& steps, const fs::path& path, const std::string& content) {
+    Result<std::string> created =
+        steps.createTemporary((path.parent_path() / temporaryPrefix(path)).string());
+    if (!created) return created.error();
+    const std::string& name = created.value();
+    const auto failWith = [&](Status failed) {
+        steps.close();
+        steps.remove(name);
+        return failed;
+    };
+    if (Status s = steps.write(content); !s) return failWith(s);
+    if (Status s = steps.sync(); !s) return failWith(s);
+    if (Status s = steps.close(); !s) return failWith(s);
+    if (Status s = steps.rename(name, path); !s) return failWith(s);
+    // The rename is durable only once the directory is: until then a crash may bring back the
+    // old file, so a save that cannot make it so has failed.
+    return steps.syncDirectory(path.parent_path().empty() ? fs::path(".") : path.parent_path());
 }
 
 namespace {
@@ -61,48 +110,64 @@ struct Descriptor {
     }
 };
 
-// Every save's temporary file is named this, then six characters of mkostemp's.
-std::string temporaryPrefix(const fs::path& path) {
-    return path.filename().string() + ".tmp.";
-}
+class PosixReplaceSteps final : public ReplaceSteps {
+  public:
+    Result<std::string> createTemporary(const std::string& prefix) override {
+        // A temporary name of its own for every save, created exclusively: two savers never
+        // write into one file, and a link planted under a temporary name is never followed.
+        name_ = prefix + "XXXXXX";
+        out_.fd = ::mkostemp(name_.data(), O_CLOEXEC);
+        if (out_.fd < 0) return systemError("create", name_);
+        if (::fchmod(out_.fd, kFileMode) != 0) {
+            Status failed = systemError("chmod", name_);
+            close();
+            remove(name_);
+            return failed;
+        }
+        return name_;
+    }
+    Status write(const std::string& content) override {
+        std::size_t done = 0;
+        while (done < content.size()) {
+            const ssize_t n = ::write(out_.fd, content.data() + done, content.size() - done);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return systemError("write", name_);
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        return Status::ok();
+    }
+    Status sync() override {
+        return ::fsync(out_.fd) == 0 ? Status::ok() : systemError("fsync", name_);
+    }
+    Status close() override {
+        if (out_.fd < 0) return Status::ok();
+        const int fd = out_.fd;
+        out_.fd = -1;
+        return ::close(fd) == 0 ? Status::ok() : systemError("close", name_);
+    }
+    Status rename(const std::string& from, const fs::path& to) override {
+        return ::rename(from.c_str(), to.c_str()) == 0 ? Status::ok() : systemError("rename", from);
+    }
+    Status syncDirectory(const fs::path& dir) override {
+        Descriptor d{::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+        if (d.fd < 0) return systemError("open", dir.string());
+        if (::fsync(d.fd) != 0) return systemError("fsync", dir.string());
+        return Status::ok();
+    }
+    void remove(const std::string& name) override { ::unlink(name.c_str()); }
+
+  private:
+    std::string name_;
+    Descriptor out_;
+};
 
 }  // namespace
 
 Status RealFileSystem::writeFileAtomically(const fs::path& path, const std::string& content) {
-    // A temporary name of its own for every save, created exclusively: two savers never write
-    // into one file, and a link planted under a temporary name is never followed.
-    std::string name = (path.parent_path() / temporaryPrefix(path)).string() + "XXXXXX";
-    Descriptor out{::mkostemp(name.data(), O_CLOEXEC)};
-    if (out.fd < 0) return systemError("create", name);
-    const auto failWith = [&name](const char* operation) {
-        Status failed = systemError(operation, name);
-        ::unlink(name.c_str());
-        return failed;
-    };
-    if (::fchmod(out.fd, kFileMode) != 0) return failWith("chmod");
-    std::size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t n = ::write(out.fd, content.data() + done, content.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return failWith("write");
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(out.fd) != 0) return failWith("fsync");
-    if (::close(out.fd) != 0) {
-        out.fd = -1;
-        return failWith("close");
-    }
-    out.fd = -1;
-    if (::rename(name.c_str(), path.c_str()) != 0) return failWith("rename");
-    // The rename is durable only once the directory is: until then a crash may bring back the
-    // old file, so a save that cannot make it so has failed.
-    const std::string parent = path.parent_path().empty() ? "." : path.parent_path().string();
-    Descriptor dir{::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (dir.fd < 0) return systemError("open", parent);
-    if (::fsync(dir.fd) != 0) return systemError("fsync", parent);
-    return Status::ok();
+    PosixReplaceSteps steps;
+    return replaceAtomically(steps, path, content);
 }
 
 fs::path damagedName(const fs::path& path, int n) {
@@ -150,8 +215,13 @@ class FlockLock final : public DirectoryLock {
 
 Result<std::unique_ptr<DirectoryLock>> RealFileSystem::lockDirectory(const fs::path& dir) {
     const std::string file = (dir / kLockFileName).string();
-    Descriptor lock{::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kFileMode)};
+    // Never through a link, and never blocking on a pipe put in its place.
+    Descriptor lock{
+        ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, kFileMode)};
     if (lock.fd < 0) return systemError("open", file);
+    struct stat info {};
+    if (::fstat(lock.fd, &info) != 0) return systemError("stat", file);
+    if (!S_ISREG(info.st_mode)) return Status::error(file + ": is not a regular file");
     if (::flock(lock.fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK) return Status::error(kLockHeld);
         return systemError("lock", file);

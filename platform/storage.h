@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <istream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -34,12 +36,54 @@ inline constexpr const char* kLockHeld = "held by another process";
 // The n-th name a damaged file is moved to: "<path>.damaged", then "<path>.damaged.2", ...
 std::filesystem::path damagedName(const std::filesystem::path& path, int n);
 
+// Whole-file reads hold the file in memory: each kind of file has a size it never needs to pass,
+// so that a huge or endless file is refused with a message instead of exhausting memory.
+inline constexpr std::size_t kMiB = 1024 * 1024;
+inline constexpr std::size_t kMaxSaveBytes = 4 * kMiB;            // the JSON save (a few KB)
+inline constexpr std::size_t kMaxContentBytes = 1 * kMiB;         // a level or theme file
+inline constexpr std::size_t kMaxFontDescriptorBytes = 4 * kMiB;  // a bitmap font's descriptor
+inline constexpr std::size_t kMaxScriptBytes = 16 * kMiB;         // a runner script
+
+// The message of a read refused for its size: "PATH: is larger than N bytes".
+Status tooLarge(const std::string& path, std::size_t limit);
+
+// Reads a whole stream of bytes (a file, a pipe, a device) up to `limit` bytes; longer content
+// is refused without being held, and a failure to allocate is an error, not an exception.
+Result<std::string> readBounded(std::istream& in, const std::string& name, std::size_t limit);
+
+// The steps of replacing a file whole (see FileSystem::writeFileAtomically), so that the real
+// disk and the one in memory run the very same sequence and a test of one holds for both.
+class ReplaceSteps {
+  public:
+    virtual ~ReplaceSteps() = default;
+    // Creates a new, empty file of its own whose name starts with `prefix` (never one that
+    // exists, never through a link) and keeps it open; returns its name.
+    virtual Result<std::string> createTemporary(const std::string& prefix) = 0;
+    virtual Status write(const std::string& content) = 0;
+    // Makes the open file's content durable.
+    virtual Status sync() = 0;
+    virtual Status close() = 0;
+    virtual Status rename(const std::string& from, const std::filesystem::path& to) = 0;
+    // Makes the directory's entries (a rename into it) durable.
+    virtual Status syncDirectory(const std::filesystem::path& dir) = 0;
+    virtual void remove(const std::string& name) = 0;
+};
+
+// Writes a temporary file beside `path`, makes it durable, renames it over `path` and makes the
+// directory durable. On failure the temporary file is gone and `path` is as it was.
+Status replaceAtomically(ReplaceSteps& steps, const std::filesystem::path& path,
+                         const std::string& content);
+
+// Every save's temporary file is named this, then six characters of its own.
+std::string temporaryPrefix(const std::filesystem::path& path);
+
 // Whole-file access for the game's own files, so that tests can fail a read or a write.
 class FileSystem {
   public:
     virtual ~FileSystem() = default;
-    // The whole content, or nothing when the file cannot be opened.
-    virtual std::optional<std::string> readFile(const std::filesystem::path& path) = 0;
+    // The whole content; an error says why there is none (cannot be opened, not a file, larger
+    // than `limit` bytes, out of memory).
+    virtual Result<std::string> readFile(const std::filesystem::path& path, std::size_t limit) = 0;
     // Writes a temporary file of its own beside `path`, flushes it to disk, renames it over
     // `path` and flushes the directory: afterwards the file holds either the old or the new
     // content, whole, and success means the new content survives a crash.
@@ -55,14 +99,15 @@ class FileSystem {
     virtual void removeTemporaries(const std::filesystem::path& path) = 0;
     // Takes the exclusive lock of `dir` for as long as the returned object lives. Fails at once,
     // with the message kLockHeld, while another process holds it; the lock of a process that
-    // died is free again.
+    // died is free again. Any other failure (the lock file is a folder, a link, a pipe, cannot
+    // be written) is an error naming the file.
     virtual Result<std::unique_ptr<DirectoryLock>> lockDirectory(
         const std::filesystem::path& dir) = 0;
 };
 
 class RealFileSystem final : public FileSystem {
   public:
-    std::optional<std::string> readFile(const std::filesystem::path& path) override;
+    Result<std::string> readFile(const std::filesystem::path& path, std::size_t limit) override;
     Status writeFileAtomically(const std::filesystem::path& path,
                                const std::string& content) override;
     std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path) override;
@@ -101,11 +146,16 @@ class MemoryBoxStore : public BoxStore {
     int saves_ = 0;
 };
 
-// The box in an SQLite database file. A file that is not a database, or a damaged one, is moved
-// aside ("<file>.damaged", numbered when taken) and the box starts empty; the reason is logged.
-// When no database can be opened at all, the box lives in memory for the run and saves fail.
+// The box in an SQLite database file. The file is checked whole when it opens, and its table
+// must have exactly the shape this store creates. A file that is not a database, a damaged one
+// or one of another shape is moved aside ("<file>.damaged", numbered when taken) with its
+// journal, write-ahead log and log index, and the box starts empty; the reason is logged. Damage
+// met by a later save is handled the same way, and the fresh box is then given every value the
+// store holds, so that nothing of the run is lost. When no database can be opened at all, the
+// box lives in memory for the run and saves fail. `vfs` names the SQLite file layer to go
+// through (nullptr: the system's own).
 std::unique_ptr<BoxStore> openSqliteBox(const std::filesystem::path& databaseFile,
-                                        const std::string& boxName, FileSystem& files,
-                                        Trace& trace);
+                                        const std::string& boxName, FileSystem& files, Trace& trace,
+                                        const char* vfs = nullptr);
 
 }  // namespace tessary::platform

@@ -354,8 +354,8 @@ Status TextStyles::registerStyle(const std::string& name, const std::string& des
     } else {
         RealFileSystem real;
         FileSystem& files = files_ != nullptr ? *files_ : real;
-        const std::optional<std::string> text = files.readFile(descriptorFile);
-        if (!text) return Status::error(descriptorFile + ": cannot be opened");
+        const auto text = files.readFile(descriptorFile, kMaxFontDescriptorBytes);
+        if (!text) return text.error();
         auto parsed = parseFontDescriptor(*text, descriptorFile);
         if (!parsed) return parsed.error();
         font = std::make_shared<const FontDescriptor>(std::move(parsed).value());

@@ -104,8 +104,9 @@ class FakeHttp final : public platform::HttpClient {
 // A file system whose writes can be made to fail.
 class FaultyFileSystem final : public platform::FileSystem {
   public:
-    std::optional<std::string> readFile(const std::filesystem::path& p) override {
-        return real.readFile(p);
+    platform::Result<std::string> readFile(const std::filesystem::path& p,
+                                           std::size_t limit) override {
+        return real.readFile(p, limit);
     }
     platform::Status writeFileAtomically(const std::filesystem::path& p,
                                          const std::string& c) override {

@@ -777,6 +777,51 @@ TEST_F(Runner, AStopSignalEndsAHeadlessRunCleanly) {
     }
 }
 
+// Endless or huge inputs end the run with a message and an error status, never an
+// abort for want of memory: a script read from a device without end, a level file of 3 GB.
+TEST_F(Runner, HugeInputsAreRefusedWithAMessage) {
+    const fs::path content = dir_ / "content";
+    fs::create_directories(content);
+    std::ofstream(content / "level01.txt") << "x";
+    fs::resize_file(content / "level01.txt", 3ull * 1024 * 1024 * 1024);
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int status;  // a script that cannot be read is a fault of the command line
+        const char* message;
+    } cases[] = {
+        {"a script without end", {"--script", "/dev/zero"}, 2, "/dev/zero: is larger than"},
+        {"a level file of 3 GB", {"--content", content.string()}, 1, "level01.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args{"--headless", "--clock", kClock, "--data-dir", "data"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome run = runGame(dir_.path(), args);
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+}
+
+// A lock that cannot be taken for another reason than a holder (here a folder in its place)
+// guards nothing: the game says why, naming the file, and does not start.
+TEST_F(Runner, ALockThatCannotBeTakenStopsTheGameBeforeItTouchesTheStore) {
+    const fs::path data = dir_ / "data";
+    fs::create_directories(data / "tessary.lock");
+    const Outcome run = runGame(dir_.path(), {"--headless", "--clock", kClock, "--data-dir",
+                                              data.string(), "--trace", "trace.jsonl"});
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 1);
+    const std::string lock = (data / "tessary.lock").string();
+    EXPECT_NE(run.err.find("tessary: the lock " + lock), std::string::npos) << run.err;
+    const std::vector<Json> seen = effects(readTrace(dir_ / "trace.jsonl"));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen.front().at("ev"), "fatal");
+    EXPECT_NE(seen.front().value("message", "").find(lock), std::string::npos);
+    EXPECT_FALSE(fs::exists(data / "userSettings.sqlite"));
+}
+
 // A second game on a data folder that a running one holds says so and stops before it touches
 // the store; once the first has ended, the folder is free again.
 TEST_F(Runner, ASecondGameOnTheSameDataFolderStopsWithoutTouchingTheStore) {

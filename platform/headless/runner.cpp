@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/dump.h"
+#include "platform/storage.h"
 
 namespace tessary::platform::headless {
 
@@ -65,8 +66,9 @@ Status runCommand(const ScriptCommand& c, Runtime& runtime, Driver& driver,
         if (!runtime.alerts().closeWithoutButton()) return fail("no alert is open");
         runtime.settle();
     } else if (c.verb == "key") {
-        runtime.deliverKey({c.args[0], true});
-        runtime.deliverKey({c.args[0], false});
+        const std::string name = canonicalKeyName(c.args[0]);
+        runtime.deliverKey({name, true});
+        runtime.deliverKey({name, false});
     } else if (c.verb == "suspend") {
         runtime.deliverAppEvent(AppEvent::Suspend);
     } else if (c.verb == "resume") {
@@ -109,10 +111,10 @@ Result<std::vector<ScriptCommand>> loadScript(const std::string& file) {
     if (std::filesystem::is_directory(file, ec)) return Status::error(file + ": is a folder");
     std::ifstream in(file, std::ios::binary);
     if (!in) return Status::error(file + ": cannot be read");
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return Status::error(file + ": cannot be read");
-    return parseScript(text.str(), file);
+    // A device or a pipe without end is cut off at the limit, not read until memory runs out.
+    auto text = readBounded(in, file, kMaxScriptBytes);
+    if (!text) return text.error();
+    return parseScript(*text, file);
 }
 
 void HeadlessDriver::advance(double ms) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/image_header.h"
 #include "platform/text.h"
 
 namespace tessary::platform::sdl {
@@ -145,6 +146,11 @@ DecodedImage decodeImage(const std::vector<std::string>& candidates) {
         // Only regular files: a pipe or a device in the asset tree would block the decoder.
         std::error_code ec;
         if (!std::filesystem::is_regular_file(path, ec)) continue;
+        // The declared size is checked first: the decoder would take the memory it claims.
+        if (const auto size = checkImageFile(path); !size) {
+            decoded.problems.push_back(size.error().message());
+            continue;
+        }
         SdlPtr<SDL_Surface> surface(IMG_Load(path.c_str()));
         if (!surface) {
             decoded.problems.push_back(path + ": cannot be loaded: " + IMG_GetError());

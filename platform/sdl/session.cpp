@@ -154,6 +154,7 @@ int runSession(const Options& options, const Game& game, const char* argv0, Loop
     }
     runtime.settle();
     runtime.deliverAppEvent(AppEvent::Start);
+    if (window) limitWindowSize(window.get(), runtime.content());
 
     // Declared after the runtime and before the renderer: no decode outlives either.
     std::optional<ImageDecoder> decoder;

@@ -122,9 +122,9 @@ void WindowLoop::handle(const SDL_Event& event) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             if (event.key.repeat != 0) break;
-            // Escape stands for the device back key; every other key keeps SDL's name.
-            const std::string name =
-                event.key.keysym.sym == SDLK_ESCAPE ? "back" : SDL_GetKeyName(event.key.keysym.sym);
+            // Keys keep SDL's names ("Escape", "Return", "A"); the runtime takes Escape for the
+            // device back key where the target has one.
+            const std::string name = SDL_GetKeyName(event.key.keysym.sym);
             if (!name.empty()) runtime_.deliverKey({name, event.type == SDL_KEYDOWN});
             break;
         }
@@ -173,6 +173,14 @@ std::pair<int, int> defaultWindowSize() {
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 800, 1000};
     const int height = std::clamp(usable.h - 80, 480, 1136);
     return {static_cast<int>(std::lround(height * 9.0 / 16.0)), height};
+}
+
+void limitWindowSize(SDL_Window* window, const ContentArea& content) {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    const int leastWidth = static_cast<int>(std::ceil(content.width));
+    const int leastHeight = static_cast<int>(std::ceil(content.height));
+    SDL_SetWindowMinimumSize(window, std::min(width, leastWidth), std::min(height, leastHeight));
 }
 
 }  // namespace tessary::platform::sdl

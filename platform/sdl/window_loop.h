@@ -59,4 +59,9 @@ class WindowLoop final : public headless::Driver {
 // The default window: portrait, the shape of a tall phone, as large as fits the screen.
 std::pair<int, int> defaultWindowSize();
 
+// Lets the window be made no smaller than one point per content unit, the size the texts are
+// drawn for: below it the smallest of them are no longer readable. A window opened smaller than
+// that (on a small screen) keeps its own size as the least.
+void limitWindowSize(SDL_Window* window, const ContentArea& content);
+
 }  // namespace tessary::platform::sdl

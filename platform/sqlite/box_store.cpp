@@ -1,9 +1,13 @@
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "platform/storage.h"
 #include "platform/trace.h"
@@ -47,12 +51,267 @@ bool environmentalError(int code) {
     }
 }
 
+// Whether SQLite can still allocate: a database of its own in memory takes a megabyte.
+bool memoryIsAvailable() {
+    sqlite3* raw = nullptr;
+    const int opened = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr);
+    Database probe(raw);
+    return opened == SQLITE_OK &&
+           sqlite3_exec(probe.get(), "CREATE TABLE t(a); INSERT INTO t VALUES(randomblob(1000000))",
+                        nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// Whether a failure is the file's own fault rather than its surroundings'. A damaged file can
+// also make SQLite run out of memory (a record that claims a huge size): while memory is there
+// for anything else, that is the file's fault too.
+bool fileAtFault(int code) {
+    if ((code & 0xff) == SQLITE_NOMEM) return memoryIsAvailable();
+    return !environmentalError(code);
+}
+
+// Damage to the file itself, met after it opened (on a read or a save).
+bool damageError(int code) {
+    if ((code & 0xff) == SQLITE_NOMEM) return memoryIsAvailable();
+    return (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB;
+}
+
+bool validBoxName(const std::string& name) {
+    if (name.empty()) return false;
+    for (char c : name)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+    return true;
+}
+
+// The one table statement this store has ever made, as SQLite keeps it in the schema.
+std::string tableStatement(const std::string& table) {
+    return "CREATE TABLE \"" + table +
+           "\"(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)";
+}
+
+// Why a database could not be used, and whether the file itself is at fault.
+struct OpenFailure {
+    std::string message;
+    // The file is not a database, is corrupt, or holds a box of another shape: it can be
+    // replaced by a fresh one once moved aside. Otherwise (busy, locked, out of space or memory,
+    // an I/O or permission error) the file may be perfectly good and is left where it is.
+    bool damaged = false;
+};
+
+OpenFailure failureOf(sqlite3* db) {
+    return {sqlite3_errmsg(db), fileAtFault(sqlite3_extended_errcode(db))};
+}
+
+// Closes a connection leaving its files as they are: no checkpoint folds the write-ahead log
+// into a damaged file that is about to be kept aside.
+void closeAsItIs(Database& db) {
+    if (!db) return;
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    db.reset();
+}
+
+// The first column of every row of `sql`, or the failure.
+std::variant<std::vector<std::string>, OpenFailure> rowsOf(sqlite3* db, const char* sql) {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) return failureOf(db);
+    Statement statement(raw);
+    std::vector<std::string> rows;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+        rows.emplace_back(text != nullptr ? text : "");
+    }
+    if (rc != SQLITE_DONE) return failureOf(db);
+    return rows;
+}
+
+// Whether the schema holds the box table exactly as this store makes it (columns, types, key,
+// constraints) with its key index and nothing else of its own (no trigger, view, other index
+// or table; SQLite's statistics tables may be there). Empty: a new database.
+std::optional<OpenFailure> checkSchema(sqlite3* db, const std::string& table, bool& empty) {
+    auto rows = rowsOf(db,
+                       "SELECT type || ' ' || name || ' ' || tbl_name || ' ' || "
+                       "coalesce(sql, '-') FROM sqlite_schema "
+                       "WHERE NOT (type = 'table' AND name LIKE 'sqlite\\_stat%' ESCAPE '\\')");
+    if (auto* failed = std::get_if<OpenFailure>(&rows)) return *failed;
+    std::vector<std::string> found = std::get<std::vector<std::string>>(std::move(rows));
+    empty = found.empty();
+    if (empty) return std::nullopt;
+    std::vector<std::string> expected{
+        "table " + table + " " + table + " " + tableStatement(table),
+        "index sqlite_autoindex_" + table + "_1 " + table + " -",
+    };
+    std::sort(found.begin(), found.end());
+    std::sort(expected.begin(), expected.end());
+    if (found == expected) return std::nullopt;
+    for (const std::string& row : found)
+        if (std::find(expected.begin(), expected.end(), row) == expected.end())
+            return OpenFailure{"the box has another shape: " + row, true};
+    return OpenFailure{"the box has another shape: its table or key index is missing", true};
+}
+
+// Opens the database and checks that it is whole and holds the box as this store makes it;
+// creates the box in a new database. The failure names what is wrong.
+std::variant<Database, OpenFailure> openChecked(const fs::path& file, const std::string& table,
+                                                const char* vfs) {
+    sqlite3* raw = nullptr;
+    const int rc =
+        sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs);
+    Database db(raw);
+    if (rc != SQLITE_OK)
+        return OpenFailure{raw != nullptr ? sqlite3_errmsg(raw) : "cannot open", false};
+    sqlite3_busy_timeout(db.get(), 2000);
+    // Every later statement could fail, or quietly lose what it writes, on a damaged file: the
+    // whole check (every page, and every index against its table) finds out now.
+    auto answer = rowsOf(db.get(), "PRAGMA integrity_check");
+    if (auto* failed = std::get_if<OpenFailure>(&answer)) {
+        closeAsItIs(db);
+        return *failed;
+    }
+    const auto& lines = std::get<std::vector<std::string>>(answer);
+    if (lines.empty() || lines.front() != "ok") {
+        closeAsItIs(db);
+        return OpenFailure{lines.empty() ? "integrity check failed" : lines.front(), true};
+    }
+    bool empty = false;
+    if (auto wrong = checkSchema(db.get(), table, empty)) {
+        closeAsItIs(db);
+        return *wrong;
+    }
+    if (empty && sqlite3_exec(db.get(), tableStatement(table).c_str(), nullptr, nullptr, nullptr) !=
+                     SQLITE_OK) {
+        OpenFailure failed = failureOf(db.get());
+        closeAsItIs(db);
+        return failed;
+    }
+    return db;
+}
+
 class SqliteBoxStore final : public MemoryBoxStore {
   public:
-    SqliteBoxStore(Database db, std::string table) : db_(std::move(db)), table_(std::move(table)) {}
+    SqliteBoxStore(fs::path file, std::string table, FileSystem& files, Trace& trace,
+                   const char* vfs)
+        : file_(std::move(file)),
+          table_(std::move(table)),
+          vfs_(vfs != nullptr ? std::optional<std::string>(vfs) : std::nullopt),
+          files_(files),
+          trace_(trace) {}
 
-    // Prepares the statements every save uses, once for the connection. A box table of another
-    // shape (no key to upsert on, say) fails here, at open, rather than on every save.
+    ~SqliteBoxStore() override { disconnect(); }
+    SqliteBoxStore(const SqliteBoxStore&) = delete;
+    SqliteBoxStore& operator=(const SqliteBoxStore&) = delete;
+
+    // Opens the box and reads it whole; a damaged file is kept aside and a fresh box takes its
+    // place. When no database can be had, the store keeps its values in memory for the run.
+    void open() {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const std::optional<OpenFailure> problem = connect(true);
+            if (!problem) return;
+            entries_.clear();
+            if (attempt == 0 && problem->damaged && files_.exists(file_)) {
+                if (setAside(problem->message)) continue;
+                break;
+            }
+            trace_.log(file_.string() + ": cannot be used (" + problem->message +
+                       "); progress is kept in memory only for this run");
+            break;
+        }
+        unusable_ = file_.string() + ": no database";
+    }
+
+    // Keeps the values in memory for the run and fails every save with `reason`.
+    void refuse(std::string reason) { unusable_ = std::move(reason); }
+
+    void setIfNew(const std::string& key, const Value& value) override {
+        if (get(key).isAbsent()) set(key, value);
+    }
+    void set(const std::string& key, const Value& value) override {
+        MemoryBoxStore::set(key, value);
+        dirty_.insert(key);
+    }
+    void increment(const std::string& key, double amount) override {
+        MemoryBoxStore::increment(key, amount);
+        dirty_.insert(key);
+    }
+
+    Status save() override {
+        ++saves_;
+        if (!db_) return Status::error(unusable_);
+        if (dirty_.empty()) return Status::ok();
+        int code = SQLITE_OK;
+        Status written = write(code);
+        if (!written && damageError(code)) {
+            // The file went bad under the running game. Its bytes are kept aside and a fresh
+            // box is given every value this run holds, so that nothing earned is lost.
+            const std::string problem = written.message();
+            disconnect(true);
+            if (!setAside(problem)) {
+                unusable_ = file_.string() + ": damaged and could not be moved aside";
+                return Status::error(problem);
+            }
+            if (const std::optional<OpenFailure> failed = connect(false)) {
+                unusable_ = file_.string() + ": no fresh database (" + failed->message + ")";
+                trace_.log(unusable_ + "; progress is kept in memory only for this run");
+                disconnect();
+                return Status::error(unusable_);
+            }
+            for (const auto& [key, value] : entries_)
+                dirty_.insert(key);
+            written = write(code);
+        }
+        if (written) dirty_.clear();
+        return written;
+    }
+
+  private:
+    // Opens the file (loading its values when `load`), or says why it cannot be used.
+    std::optional<OpenFailure> connect(bool load) {
+        auto opened = openChecked(file_, table_, vfs_ ? vfs_->c_str() : nullptr);
+        if (auto* failed = std::get_if<OpenFailure>(&opened)) return *failed;
+        db_ = std::move(std::get<Database>(opened));
+        Status ready = load ? this->load() : Status::ok();
+        if (ready) ready = prepareStatements();
+        if (!ready) {
+            OpenFailure failed{ready.message(), fileAtFault(sqlite3_extended_errcode(db_.get()))};
+            disconnect(true);
+            return failed;
+        }
+        useWriteAheadLog();
+        return std::nullopt;
+    }
+
+    // Closes the connection; `asItIs` for a damaged file, whose log stays unapplied.
+    void disconnect(bool asItIs = false) {
+        // Statements go before the connection they belong to.
+        upsert_.reset();
+        remove_.reset();
+        if (asItIs)
+            closeAsItIs(db_);
+        else
+            db_.reset();
+    }
+
+    // Moves the damaged file aside with the files that belong to it: a journal or write-ahead
+    // log left beside it would be applied to (or deleted by) a fresh database, and the log's
+    // index (-shm) goes along so that nothing of the old file stays. False when the file, or one
+    // of its companions, stays in place: then no fresh box may be opened there.
+    bool setAside(const std::string& problem) {
+        auto aside = files_.moveAside(file_);
+        trace_.log(
+            file_.string() + ": damaged (" + problem + "); " +
+            (aside ? "moved to " + aside->string() : std::string("could not be moved aside")));
+        if (!aside) return false;
+        bool all = true;
+        for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+            const fs::path companion = file_.string() + suffix;
+            if (files_.exists(companion) && !files_.moveAside(companion)) {
+                trace_.log(companion.string() + ": could not be moved aside");
+                all = false;
+            }
+        }
+        return all;
+    }
+
+    // Prepares the statements every save uses, once for the connection.
     Status prepareStatements() {
         upsert_ = prepare("INSERT INTO \"" + table_ +
                           "\"(key, kind, value) VALUES(?1, ?2, ?3) "
@@ -98,23 +357,9 @@ class SqliteBoxStore final : public MemoryBoxStore {
         return rc == SQLITE_DONE ? Status::ok() : lastError("read");
     }
 
-    void setIfNew(const std::string& key, const Value& value) override {
-        if (get(key).isAbsent()) set(key, value);
-    }
-    void set(const std::string& key, const Value& value) override {
-        MemoryBoxStore::set(key, value);
-        dirty_.insert(key);
-    }
-    void increment(const std::string& key, double amount) override {
-        MemoryBoxStore::increment(key, amount);
-        dirty_.insert(key);
-    }
-
-    Status save() override {
-        ++saves_;
-        if (dirty_.empty()) return Status::ok();
-        if (!upsert_ || !remove_) return Status::error("box save failed: no statements");
-        if (!exec("BEGIN IMMEDIATE")) return lastError("save");
+    // Writes every changed key in one transaction; `code` gets SQLite's error on failure.
+    Status write(int& code) {
+        if (!exec("BEGIN IMMEDIATE")) return failed("save", code);
         sqlite3_stmt* upsert = upsert_.get();
         sqlite3_stmt* remove = remove_.get();
         for (const std::string& key : dirty_) {
@@ -124,7 +369,7 @@ class SqliteBoxStore final : public MemoryBoxStore {
                 sqlite3_reset(remove);
                 sqlite3_bind_text(remove, 1, key.c_str(), static_cast<int>(key.size()),
                                   SQLITE_TRANSIENT);
-                if (sqlite3_step(remove) != SQLITE_DONE) return rollback("save");
+                if (sqlite3_step(remove) != SQLITE_DONE) return rollback("save", code);
                 continue;
             }
             sqlite3_reset(upsert);
@@ -142,14 +387,12 @@ class SqliteBoxStore final : public MemoryBoxStore {
                 sqlite3_bind_text(upsert, 3, s.c_str(), static_cast<int>(s.size()),
                                   SQLITE_TRANSIENT);
             }
-            if (sqlite3_step(upsert) != SQLITE_DONE) return rollback("save");
+            if (sqlite3_step(upsert) != SQLITE_DONE) return rollback("save", code);
         }
-        if (!exec("COMMIT")) return rollback("save");
-        dirty_.clear();
+        if (!exec("COMMIT")) return rollback("save", code);
         return Status::ok();
     }
 
-  private:
     Statement prepare(const std::string& sql) {
         sqlite3_stmt* raw = nullptr;
         if (sqlite3_prepare_v2(db_.get(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
@@ -162,132 +405,42 @@ class SqliteBoxStore final : public MemoryBoxStore {
     Status lastError(const char* what) {
         return Status::error(std::string("box ") + what + " failed: " + sqlite3_errmsg(db_.get()));
     }
-
-  public:
-    // Whether the last failure was the file's own fault rather than its surroundings'.
-    bool damagedByLastError() const {
-        return !environmentalError(sqlite3_extended_errcode(db_.get()));
+    Status failed(const char* what, int& code) {
+        code = sqlite3_extended_errcode(db_.get());
+        return lastError(what);
     }
-
-  private:
-    Status rollback(const char* what) {
-        Status failed = lastError(what);
+    Status rollback(const char* what, int& code) {
+        Status error = failed(what, code);
         exec("ROLLBACK");
-        return failed;
+        return error;
     }
 
+    fs::path file_;
+    std::string table_;
+    std::optional<std::string> vfs_;
+    FileSystem& files_;
+    Trace& trace_;
     // Statements go before the connection they belong to.
     Database db_;
-    std::string table_;
     Statement upsert_;
     Statement remove_;
     std::set<std::string> dirty_;
+    // Why saves fail, when there is no database.
+    std::string unusable_;
 };
-
-// A store whose saves always fail: no database could be had, the run keeps its values in memory.
-class UnsavedBoxStore final : public MemoryBoxStore {
-  public:
-    explicit UnsavedBoxStore(std::string reason) : reason_(std::move(reason)) {}
-    Status save() override {
-        ++saves_;
-        return Status::error(reason_);
-    }
-
-  private:
-    std::string reason_;
-};
-
-bool validBoxName(const std::string& name) {
-    if (name.empty()) return false;
-    for (char c : name)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
-    return true;
-}
-
-// Why a database could not be used, and whether the file itself is at fault.
-struct OpenFailure {
-    std::string message;
-    // The file is not a database, is corrupt, or holds a box of another shape: it can be
-    // replaced by a fresh one once moved aside. Otherwise (busy, locked, out of space or memory,
-    // an I/O or permission error) the file may be perfectly good and is left where it is.
-    bool damaged = false;
-};
-
-OpenFailure failureOf(sqlite3* db) {
-    return {sqlite3_errmsg(db), !environmentalError(sqlite3_extended_errcode(db))};
-}
-
-// Opens the database and checks that it is whole; the failure names what is wrong.
-std::variant<Database, OpenFailure> openChecked(const fs::path& file, const std::string& table) {
-    sqlite3* raw = nullptr;
-    const int rc =
-        sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    Database db(raw);
-    if (rc != SQLITE_OK)
-        return OpenFailure{raw != nullptr ? sqlite3_errmsg(raw) : "cannot open", false};
-    sqlite3_busy_timeout(db.get(), 2000);
-    // Every later statement would fail on a damaged file; find out now.
-    sqlite3_stmt* check = nullptr;
-    if (sqlite3_prepare_v2(db.get(), "PRAGMA quick_check", -1, &check, nullptr) != SQLITE_OK)
-        return failureOf(db.get());
-    Statement owned(check);
-    const int step = sqlite3_step(check);
-    if (step != SQLITE_ROW) return failureOf(db.get());
-    const auto* answer = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
-    if (answer == nullptr || std::string(answer) != "ok")
-        return OpenFailure{answer != nullptr ? answer : "integrity check failed", true};
-    owned.reset();
-    const std::string create = "CREATE TABLE IF NOT EXISTS \"" + table +
-                               "\"(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)";
-    if (sqlite3_exec(db.get(), create.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-        return failureOf(db.get());
-    return db;
-}
 
 }  // namespace
 
 std::unique_ptr<BoxStore> openSqliteBox(const fs::path& databaseFile, const std::string& boxName,
-                                        FileSystem& files, Trace& trace) {
-    if (!validBoxName(boxName)) {
+                                        FileSystem& files, Trace& trace, const char* vfs) {
+    auto store = std::make_unique<SqliteBoxStore>(databaseFile, boxName, files, trace, vfs);
+    if (validBoxName(boxName)) {
+        store->open();
+    } else {
         trace.log("box name '" + boxName + "' is not a plain identifier");
-        return std::make_unique<UnsavedBoxStore>("invalid box name");
+        store->refuse("invalid box name");
     }
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        auto opened = openChecked(databaseFile, boxName);
-        if (auto* db = std::get_if<Database>(&opened)) {
-            auto store = std::make_unique<SqliteBoxStore>(std::move(*db), boxName);
-            Status loaded = store->load();
-            if (loaded) loaded = store->prepareStatements();
-            if (loaded) {
-                store->useWriteAheadLog();
-                return store;
-            }
-            opened = OpenFailure{loaded.message(), store->damagedByLastError()};
-            store.reset();
-        }
-        const OpenFailure& problem = std::get<OpenFailure>(opened);
-        if (attempt == 0 && problem.damaged && files.exists(databaseFile)) {
-            // Keep the player's bytes: move the damaged file aside, then start a fresh box. A
-            // journal or write-ahead log left beside it belongs to the old file; moved along, it
-            // cannot be applied to (or deleted by) the fresh database. The log's index (-shm) is
-            // rebuilt from the log, and goes along so that nothing of the old file stays.
-            auto aside = files.moveAside(databaseFile);
-            trace.log(
-                databaseFile.string() + ": damaged (" + problem.message + "); " +
-                (aside ? "moved to " + aside->string() : std::string("could not be moved aside")));
-            if (!aside) break;
-            for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-                const fs::path companion = databaseFile.string() + suffix;
-                if (files.exists(companion) && !files.moveAside(companion))
-                    trace.log(companion.string() + ": could not be moved aside");
-            }
-            continue;
-        }
-        trace.log(databaseFile.string() + ": cannot be used (" + problem.message +
-                  "); progress is kept in memory only for this run");
-        break;
-    }
-    return std::make_unique<UnsavedBoxStore>(databaseFile.string() + ": no database");
+    return store;
 }
 
 }  // namespace tessary::platform

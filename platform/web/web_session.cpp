@@ -133,6 +133,11 @@ Status WebSession::start() {
     renderer_ = std::make_unique<sdl::Renderer>(sdlRenderer_.get(), *runtime_);
 
     tessary_web_attach(this, hasBackKey(device.target) ? 1 : 0);
+    // The page fetched one scale's images beside the plain ones: those are what the game has.
+    if (char* fetched = tessary_web_image_scale()) {
+        runtime_->setShippedImageSuffix(fetched);
+        std::free(fetched);
+    }
     started_ = true;
     if (Status started = game_.start(*runtime_, options_); !started) {
         runtime_->scenes().closeCurrent();
@@ -204,7 +209,9 @@ void WebSession::setVisible(bool visible) {
 void WebSession::play(const PageInput& input) {
     switch (input.kind) {
         case PageInput::Kind::Key:
-            runtime_->deliverKey({input.name, input.down});
+            // The page names the Escape key "back"; the runtime makes it the back key where the
+            // target has one, and leaves it Escape elsewhere.
+            runtime_->deliverKey({input.name == kBackKey ? kEscapeKey : input.name, input.down});
             break;
         case PageInput::Kind::Back:
             runtime_->deliverKey({"back", true});
