@@ -587,9 +587,12 @@ void PuzzleScreen::answerRemove(int button) {
     tiles_[static_cast<std::size_t>(outcome.tile - 1)].group->alpha = kRemovedAlpha;
     showTileHome(outcome.tile, false);
     if (outcome.fromSlot != 0) hideWrongBar();
-    settings_.useCoins(settings_.removePrice);
+    {
+        const Settings::SaveGroup group(settings_);  // the price and the count in one save
+        settings_.useCoins(settings_.removePrice);
+        countHint("remove");
+    }
     refreshCoins();
-    countHint("remove");
 }
 
 void PuzzleScreen::revealHint() {
@@ -608,8 +611,11 @@ void PuzzleScreen::answerReveal(int button) {
     play(app_.sounds().click);
     // The row cannot fill while the dialog is open; were it full, the coins would buy nothing.
     if (board_->isFull() || settings_.coins() < settings_.revealPrice) return;
-    countHint("reveal");
-    settings_.useCoins(settings_.revealPrice);
+    {
+        const Settings::SaveGroup group(settings_);  // the count and the price in one save
+        countHint("reveal");
+        settings_.useCoins(settings_.revealPrice);
+    }
     refreshCoins();
     runtime_.random().seed(static_cast<std::uint64_t>(runtime_.clock().nowSeconds()));
     const RevealOutcome outcome = revealLetter(*board_, runtime_.random());
@@ -632,8 +638,11 @@ void PuzzleScreen::answerSolve(int button) {
     if (button != 1) return;
     play(app_.sounds().click);
     if (settings_.coins() < settings_.solvePrice) return;
-    countHint("solve");
-    settings_.useCoins(settings_.solvePrice);
+    {
+        const Settings::SaveGroup group(settings_);  // the count and the price in one save
+        countHint("solve");
+        settings_.useCoins(settings_.solvePrice);
+    }
     refreshCoins();
     const SolveOutcome outcome = solve(*board_);
     for (int t : outcome.returned)
@@ -667,8 +676,8 @@ void PuzzleScreen::win() {
                 kExclamations[static_cast<std::size_t>(pick - 1)], kSpacing);
 
     const bool earlierCompleted = wasCompleted(settings_, ref_);
-    if (!earlierCompleted) {
-        const int prize = settings_.puzzlePrize;
+    const int prize = winPrize(settings_, ref_);
+    if (prize > 0) {
         const std::string amount = "+" + std::to_string(prize);
         auto award = text.create(*winLayer_, "CubanoWhiteMedium", 0, rowY + kAwardDy,
                                  amount + "   ", kSpacing);
@@ -681,17 +690,16 @@ void PuzzleScreen::win() {
         coin->x = std::max(kAwardCoinX, amountRight + kAwardCoinGap + images::kCoin.width / 2);
         coin->y = rowY + kAwardCoinDy;
         coin->alpha = 0;
-        // On the application's clock, not the screen's: the prize is paid even when the player
-        // has moved on (or left) within the wait. It reaches only what still exists then.
+        // The prize is credited with the win's save below; this only shows it, on the
+        // application's clock, so that the counter of whichever puzzle screen is up then shows it
+        // even when the player has moved on (or left) within the wait.
         runtime_.motion().after(
-            kAwardDelayMs,
-            [link = std::weak_ptr<ScreenLink>(app_.gameplayLink()),
-             award = std::weak_ptr<Text>(award), coin = std::weak_ptr<Image>(coin), prize] {
+            kAwardDelayMs, [link = std::weak_ptr<ScreenLink>(app_.gameplayLink()),
+                            award = std::weak_ptr<Text>(award), coin = std::weak_ptr<Image>(coin)] {
                 const auto alive = link.lock();
                 if (!alive) return;
                 Tessary& app = alive->app();
                 app.sound().playSound(app.sounds().coins);
-                app.settings().addCoins(prize);
                 alive->refreshCoinCounter();
                 if (const auto a = award.lock()) a->alpha = 1;
                 if (const auto c = coin.lock()) c->alpha = 1;
@@ -726,9 +734,9 @@ void PuzzleScreen::win() {
     fade.onComplete = guarded([](PuzzleScreen& s) { s.startStarBurst(); });
     scene_.motion().tween(winLayer_, std::move(fade));
 
-    const WinRecord record =
-        recordWin(settings_, app_.analytics(), ref_, puzzleScore_, puzzleHints_, earlierCompleted,
-                  startTime_, runtime_.clock().nowSeconds());
+    const WinRecord record = recordWin(settings_, app_.analytics(), ref_,
+                                       {puzzleScore_, puzzleHints_, earlierCompleted, prize,
+                                        startTime_, runtime_.clock().nowSeconds()});
     if (record.unlockedLevel) showUnlockBanner(*record.unlockedLevel);
     if (record.prompt != Prompt::None)
         // On the application's clock: the prompt comes even if the player has moved on.

@@ -308,9 +308,8 @@ void LevelsScene::offerLevelUnlock(const ListButton& button) {
                                      if (button != 1) return;
                                      app.sound().playSound(app.sounds().click);
                                      Settings& s = app.settings();
-                                     if (!canAfford(s.coins(), s.packPrice)) return;
-                                     s.useCoins(s.packPrice);
-                                     s.unlockLevel(level);
+                                     // The price and the unlock in one save.
+                                     if (!s.buyLevel(level)) return;
                                      rebuildShown(app);
                                  });
 }
@@ -327,9 +326,8 @@ void LevelsScene::offerThemeUnlock(int theme) {
             if (button != 1) return;
             app.sound().playSound(app.sounds().click);
             Settings& s = app.settings();
-            if (!canAfford(s.coins(), s.themePrice)) return;
-            s.useCoins(s.themePrice);
-            s.unlockTheme(theme);
+            // The price and the unlock in one save.
+            if (!s.buyTheme(theme)) return;
             rebuildShown(app);
         });
 }

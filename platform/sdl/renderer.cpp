@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -583,11 +585,66 @@ SDL_Surface* SoftwareCanvas::render() {
     return surface_.get();
 }
 
+namespace {
+
+// An SDL stream that appends whatever is written to a string: the PNG is encoded in memory
+// first, so that writing it out is one checked write of known bytes.
+Sint64 memorySize(SDL_RWops* rw) {
+    return static_cast<Sint64>(static_cast<std::string*>(rw->hidden.unknown.data1)->size());
+}
+Sint64 memorySeek(SDL_RWops* rw, Sint64 offset, int whence) {
+    // Only asking where the end is: the encoder never goes back.
+    if (offset != 0 || whence == RW_SEEK_SET) return -1;
+    return memorySize(rw);
+}
+size_t memoryWrite(SDL_RWops* rw, const void* data, size_t size, size_t count) {
+    static_cast<std::string*>(rw->hidden.unknown.data1)
+        ->append(static_cast<const char*>(data), size * count);
+    return count;
+}
+size_t memoryRead(SDL_RWops*, void*, size_t, size_t) {
+    return 0;
+}
+int memoryClose(SDL_RWops* rw) {
+    SDL_FreeRW(rw);
+    return 0;
+}
+
+// Writes `bytes` to `file` and answers whether every byte reached it: a full disk or a failed
+// flush or close is an error, and a partial regular file is removed rather than left looking
+// like a picture.
+Status writeWhole(const std::string& file, const std::string& bytes) {
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    if (out == nullptr) return Status::error(file + ": " + std::strerror(errno));
+    const bool written =
+        std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() && std::fflush(out) == 0;
+    const int writeError = errno;
+    const bool closed = std::fclose(out) == 0;
+    if (written && closed) return Status::ok();
+    const std::string reason = std::strerror(written ? errno : writeError);
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(file, ignored)) std::filesystem::remove(file, ignored);
+    return Status::error(file + ": " + reason);
+}
+
+}  // namespace
+
 Status SoftwareCanvas::savePng(const std::string& file) {
     SDL_Surface* surface = render();
     if (surface == nullptr) return Status::error("nothing to save");
-    if (IMG_SavePNG(surface, file.c_str()) != 0) return Status::error(file + ": " + IMG_GetError());
-    return Status::ok();
+    std::string png;
+    SDL_RWops* memory = SDL_AllocRW();
+    if (memory == nullptr) return Status::error(file + ": " + SDL_GetError());
+    memory->size = memorySize;
+    memory->seek = memorySeek;
+    memory->read = memoryRead;
+    memory->write = memoryWrite;
+    memory->close = memoryClose;
+    memory->type = SDL_RWOPS_UNKNOWN;
+    memory->hidden.unknown.data1 = &png;
+    // The stream is closed (and freed) by the encoder.
+    if (IMG_SavePNG_RW(surface, memory, 1) != 0) return Status::error(file + ": " + IMG_GetError());
+    return writeWhole(file, png);
 }
 
 }  // namespace tessary::platform::sdl
