@@ -1,5 +1,5 @@
 // The browser build's test bench: the built site (build/web/site) served from 127.0.0.1 on a free
-// port by Python's http.server, and Debian's Chromium driven headless by playwright-core.
+// port by web/serve.py (pre-compressed copies, byte ranges), and Debian's Chromium driven headless by playwright-core.
 import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import net from 'node:net';
@@ -45,7 +45,7 @@ export async function serve(dir = site, { expect = 'tessary.wasm' } = {}) {
     );
   }
   const port = await freePort();
-  const server = spawn('python3', ['-m', 'http.server', '--bind', '127.0.0.1', '--directory', dir, String(port)], {
+  const server = spawn('python3', [path.join(root, 'web', 'serve.py'), '--bind', '127.0.0.1', '--directory', dir, String(port)], {
     stdio: ['ignore', 'ignore', 'pipe'],
   });
   let log = '';
