@@ -98,8 +98,21 @@ var TessaryStore = {
   },
 
   mount: function () {
-    TessaryStore.watchAborts();
     FS.mkdir(TessaryStore.dir);
+    var idb = null;
+    try {
+      idb = typeof indexedDB !== 'undefined' ? indexedDB : null;
+    } catch (error) {
+      // Some browsers refuse even to name it (storage blocked for the site).
+    }
+    if (!idb) {
+      // IDBFS would stop the program: the directory stays a plain one, for this visit.
+      TessaryStore.available = false;
+      TessaryStore.synced = '';
+      TessaryStore.lost('unavailable', 'this browser offers no IndexedDB');
+      return;
+    }
+    TessaryStore.watchAborts();
     FS.mount(IDBFS, {}, TessaryStore.dir);
     addRunDependency('tessary-store');
     TessaryStore.sync(true, TessaryStore.LOAD_MS, function (error) {
