@@ -11,6 +11,8 @@ Writes, into SITE_DIR:
   is a new worker, which keeps its files under a cache of its own name.
 - NAME.gz beside every file that gzip makes at least a tenth smaller, for a server to send as it
   is (Content-Encoding: gzip); zopfli makes them when it is installed, else gzip at level 9.
+  .compressed.json records which bytes each was made from, so that only changed files are
+  compressed again.
 """
 import gzip
 import hashlib
@@ -28,7 +30,7 @@ COMPRESSED = (".wasm", ".js", ".css", ".html", ".json", ".webmanifest", ".data")
 def listed(site):
     for name in sorted(os.listdir(site)):
         path = os.path.join(site, name)
-        if name in SKIPPED or name.endswith(".gz") or not os.path.isfile(path):
+        if name in SKIPPED or name.startswith(".") or name.endswith(".gz") or not os.path.isfile(path):
             continue
         if name.startswith("test-") or name.endswith(".png") and not name.startswith("icon"):
             continue
@@ -43,22 +45,27 @@ def digest(path):
     return h.hexdigest()
 
 
-def compress(path):
+def compress(path, made):
+    """Writes PATH.gz unless `made` says it was made from these very bytes."""
     out = path + ".gz"
-    if os.path.exists(out) and os.path.getmtime(out) >= os.path.getmtime(path):
+    name = os.path.basename(path)
+    source = digest(path)
+    if made.get(name) == source and os.path.exists(out):
         return
+    made.pop(name, None)
+    if os.path.exists(out):
+        os.remove(out)
     if shutil.which("zopfli"):
-        subprocess.run(["zopfli", "--i15", "-c", path], check=True, stdout=open(out + ".tmp", "wb"))
+        with open(out + ".tmp", "wb") as g:
+            subprocess.run(["zopfli", "--i10", "-c", path], check=True, stdout=g)
     else:
         with open(path, "rb") as f, gzip.GzipFile(out + ".tmp", "wb", compresslevel=9, mtime=0) as g:
             shutil.copyfileobj(f, g)
     if os.path.getsize(out + ".tmp") <= 0.9 * os.path.getsize(path):
         os.replace(out + ".tmp", out)
+        made[name] = source
     else:
         os.remove(out + ".tmp")
-        # A stale copy of an older build must not be sent for this one.
-        if os.path.exists(out):
-            os.remove(out)
 
 
 def main():
@@ -68,7 +75,9 @@ def main():
     files = {}
     for name, path in listed(site):
         files[name] = {"size": os.path.getsize(path), "digest": digest(path)[:16]}
-    version = hashlib.sha256(json.dumps(files, sort_keys=True).encode()).hexdigest()[:16]
+    # The worker's own code counts too: a new worker is a new build.
+    worker_digest = digest(os.path.join(site, "sw.in.js"))
+    version = hashlib.sha256((json.dumps(files, sort_keys=True) + worker_digest).encode()).hexdigest()[:16]
     build = {"version": version, "files": files}
     text = json.dumps(build, sort_keys=True, indent=1)
     with open(os.path.join(site, "tessary-build.js"), "w") as f:
@@ -80,9 +89,14 @@ def main():
         sys.exit("sw.in.js: no /*BUILD*/null to stamp")
     with open(os.path.join(site, "sw.js"), "w") as f:
         f.write(worker.replace("/*BUILD*/null", text))
+    # Which bytes each compressed copy was made from: a copy is made again only when they change.
+    record = os.path.join(site, ".compressed.json")
+    made = json.load(open(record)) if os.path.exists(record) else {}
     for name in list(files) + ["tessary-build.js", "sw.js"]:
         if name.endswith(COMPRESSED):
-            compress(os.path.join(site, name))
+            compress(os.path.join(site, name), made)
+    with open(record, "w") as f:
+        json.dump(made, f, sort_keys=True, indent=1)
 
 
 if __name__ == "__main__":

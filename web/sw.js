@@ -22,7 +22,7 @@ function siteFile(request) {
   if (!url.pathname.startsWith(scope.pathname)) return null;
   const name = url.pathname.slice(scope.pathname.length);
   if (name === '' || name === 'index.html') return './';
-  return Object.prototype.hasOwnProperty.call(BUILD.files, name) ? name : null;
+  return SHELL.indexOf(name) >= 0 || Object.prototype.hasOwnProperty.call(BUILD.files, name) ? name : null;
 }
 
 // An older build's copy of `name`, when its digest is this build's.
@@ -65,18 +65,27 @@ self.addEventListener('install', (event) => {
 self.addEventListener('activate', (event) => {
   event.waitUntil(
     (async () => {
+      let older = false;
       for (const key of await caches.keys()) {
-        if (key !== CACHE && key.startsWith('tessary-')) await caches.delete(key);
+        if (key !== CACHE && key.startsWith('tessary-')) {
+          older = true;
+          await caches.delete(key);
+        }
       }
-      await self.clients.claim();
+      // The first worker takes charge of the page that installed it (which is of its build).
+      if (!older) await self.clients.claim();
     })(),
   );
 });
 
-// The build's files come from the cache when it has them, else from the network as they are.
+// The build's files come from the cache when it has them, else from the network as they are. A
+// page asks for its files with its build's version (?v=): one of another build goes to the
+// network.
 self.addEventListener('fetch', (event) => {
   const name = siteFile(event.request);
   if (!name) return;
+  const asked = new URL(event.request.url).searchParams.get('v');
+  if (asked && asked !== BUILD.version) return;
   event.respondWith(
     (async () => {
       const cache = await caches.open(CACHE);
