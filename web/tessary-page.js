@@ -522,7 +522,24 @@
       previous.wrong = puzzle.wrong;
       previous.won = puzzle.won;
     } else {
-      const entries = parts.named.concat(parts.loose).sort(readingOrder);
+      // A scrolling list's rows in their order, whether in sight or not, between what stands
+      // above it and what stands below.
+      const all = parts.named.concat(parts.loose);
+      const rows = all.filter(function (e) {
+        return e.row;
+      }).sort(readingOrder);
+      const fixed = all.filter(function (e) {
+        return !e.row;
+      }).sort(readingOrder);
+      const shownRow = rows.find(function (e) {
+        return !e.offscreen;
+      });
+      const split = shownRow ? shownRow.cy : Infinity;
+      const entries = fixed.filter(function (e) {
+        return e.cy < split;
+      }).concat(rows, fixed.filter(function (e) {
+        return e.cy >= split;
+      }));
       for (const entry of entries) {
         if (entry.name) {
           const words = wordsOf(entry);

@@ -44,12 +44,13 @@ struct Collector {
     // `area` is where the node can be seen: the content area within every clip around it.
     // `owner` is the index of the named item the node's texts belong to, if any.
     void visit(const DisplayObject& node, double parentAlpha, const Bounds& area,
-               std::optional<std::size_t> owner, Place place) {
+               std::optional<std::size_t> owner, Place place, bool listed = false) {
         if (!node.visible && place != Place::Row) return;
         const double alpha = parentAlpha * std::clamp(node.alpha, 0.0, 1.0);
         const bool seen = alpha > 0 || node.hitTestable;
         const Bounds box = node.contentBounds();
         const bool inList = place != Place::Plain;
+        listed = listed || inList;
         if (inList && (!node.visible || box.empty() || !overlaps(box, area)))
             place = Place::OutOfSight;
         const bool outOfSight = place == Place::OutOfSight;
@@ -62,6 +63,7 @@ struct Collector {
                 item["box"] = {tidy(box.xMin), tidy(box.yMin), tidy(box.xMax), tidy(box.yMax)};
                 if (alpha < 1) item["alpha"] = tidy(alpha);
                 if (outOfSight) item["offscreen"] = true;
+                if (listed) item["row"] = true;
                 if (node.kind() == NodeKind::Image)
                     item["image"] = static_cast<const Image&>(node).file;
                 items.push_back(std::move(item));
@@ -77,6 +79,7 @@ struct Collector {
                     item["box"] = {tidy(box.xMin), tidy(box.yMin), tidy(box.xMax), tidy(box.yMax)};
                     if (alpha < 1) item["alpha"] = tidy(alpha);
                     if (outOfSight) item["offscreen"] = true;
+                    if (listed) item["row"] = true;
                     items.push_back(std::move(item));
                 }
             }
@@ -92,10 +95,10 @@ struct Collector {
                 const auto& content = static_cast<const Group&>(*child);
                 const double contentAlpha = alpha * std::clamp(content.alpha, 0.0, 1.0);
                 for (const auto& row : content.children())
-                    visit(*row, contentAlpha, inner, owner, Place::Row);
+                    visit(*row, contentAlpha, inner, owner, Place::Row, true);
                 continue;
             }
-            visit(*child, alpha, inner, owner, place == Place::Row ? Place::Plain : place);
+            visit(*child, alpha, inner, owner, place == Place::Row ? Place::Plain : place, listed);
         }
     }
 };

@@ -13,14 +13,14 @@ namespace tessary::platform::web {
 //   {"scene": NAME, "content": [W, H],
 //    "alert": {"title", "message", "buttons"} (when one is open),
 //    "items": [{"name"?, "texts": [...], "box": [xMin, yMin, xMax, yMax], "alpha"?,
-//               "offscreen"?, "image"?}...],
+//               "row"?, "offscreen"?, "image"?}...],
 //    "images": [FILE...]}
 // An item is a named object (with the texts drawn inside it) or a text outside every named one;
 // "alpha" appears when it is drawn faded (below 1); "image" is a named picture's file. Objects
 // that are hidden, fully transparent (unless they take touches while transparent) or off the
 // content area are left out, as a player cannot see them; but the rows of a scrolling list (a
-// clipped group around a group of rows) are all there, those out of its window marked
-// "offscreen", since a player can scroll to them. "images" are the files of the unnamed pictures
+// clipped group around a group of rows) are all there, marked "row", and those out of its
+// window "offscreen" too, since a player can scroll to them. "images" are the files of the unnamed pictures
 // on show, once each: the page recognises a few of them (a wrong answer's bar).
 nlohmann::ordered_json mirrorState(Runtime& runtime);
 

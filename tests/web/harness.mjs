@@ -156,3 +156,34 @@ export async function waitForState(page, predicate, arg, timeout = 10000) {
   }
   return page.evaluate(() => window.tessary.status.state);
 }
+
+// Chromium's own accessibility tree, through the DevTools protocol: find a node by role and
+// name (waiting for it), press a control found there with the keyboard, or list names.
+export async function accessibility(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const nodes = async () => (await cdp.send('Accessibility.getFullAXTree')).nodes.filter((n) => !n.ignored);
+  const find = async (role, pattern, timeout = 10000) => {
+    const deadline = Date.now() + timeout;
+    for (;;) {
+      const found = (await nodes()).find((n) => n.role?.value === role && pattern.test(n.name?.value || ''));
+      if (found) return found;
+      if (Date.now() > deadline) throw new Error(`no ${role} named ${pattern} in the accessibility tree`);
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  };
+  const focus = async (role, pattern) => {
+    const node = await find(role, pattern);
+    await cdp.send('DOM.focus', { backendNodeId: node.backendDOMNodeId });
+    return node;
+  };
+  const press = async (role, pattern) => {
+    await focus(role, pattern);
+    await page.keyboard.press('Enter');
+  };
+  const names = async (role) =>
+    (await nodes())
+      .filter((n) => !role || n.role?.value === role)
+      .map((n) => n.name?.value || '')
+      .filter(Boolean);
+  return { find, focus, press, names, nodes };
+}
