@@ -197,7 +197,9 @@ TEST_F(ScrollListTest, RevealingARowScrollsAsLittleAsItTakesToShowItWhole) {
             c.row < 0 ? *stranger : *rows_[static_cast<std::size_t>(c.row)];
         EXPECT_EQ(list_->reveal(node), c.revealed) << "row " << c.row << " from " << c.from;
         EXPECT_DOUBLE_EQ(list_->scrollY(), c.to) << "row " << c.row << " from " << c.from;
-        if (c.row >= 0) EXPECT_TRUE(rows_[static_cast<std::size_t>(c.row)]->visible);
+        if (c.row >= 0) {
+            EXPECT_TRUE(rows_[static_cast<std::size_t>(c.row)]->visible);
+        }
     }
 
     // A part of a row reveals the row; a finger on the list holds it where it is.
