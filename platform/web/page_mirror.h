@@ -20,8 +20,8 @@ namespace tessary::platform::web {
 // that are hidden, fully transparent (unless they take touches while transparent) or off the
 // content area are left out, as a player cannot see them; but the rows of a scrolling list (a
 // clipped group around a group of rows) are all there, marked "row", and those out of its
-// window "offscreen" too, since a player can scroll to them. "images" are the files of the unnamed pictures
-// on show, once each: the page recognises a few of them (a wrong answer's bar).
+// window "offscreen" too, since a player can scroll to them. "images" are the files of the unnamed
+// pictures on show, once each: the page recognises a few of them (a wrong answer's bar).
 nlohmann::ordered_json mirrorState(Runtime& runtime);
 
 // Sends the state to the page when it changed: at once when anything but positions changed, and
