@@ -19,6 +19,8 @@
     loadedPercent: 0,
     loadError: null, // what failed to load, while the page offers to try again
     loadFailures: 0,
+    lateError: null, // why a package that follows the first frame is late, while it is
+    downloads: {}, // the bytes of each file come so far
     caching: 0, // files on their way into the offline cache
     worker: 'none', // the service worker: none, registered, ready or failed
     storageNotice: null, // what the player was told about progress that cannot be kept
@@ -64,12 +66,17 @@
   const build = window.tessaryBuild || { version: 'unlisted', files: {} };
   const cacheName = 'tessary-' + build.version;
   const STALL_MS = 20000; // a download that brings nothing for this long has failed
-  const downloads = ['tessary.wasm', 'tessary.js', 'tessary.data', 'tessary-' + imageSet + '.js', 'tessary-' + imageSet + '.data'].map(
-    function (name) {
-      const listed = build.files[name];
-      return { name: name, size: listed ? listed.size : 0, digest: listed ? listed.digest : '', chunks: [], received: 0, bytes: null };
-    },
-  );
+  // Before the first frame: the program, what it reads at start-up, the first screen's pictures
+  // and the lists of what follows; after it: the sounds and the other pictures.
+  const early = ['tessary.wasm', 'tessary.js', 'tessary.data', 'tessary-' + imageSet + '.js', 'tessary-' + imageSet + '.data',
+    'tessary-late.json', 'tessary-' + imageSet + '-late.json'];
+  const late = ['tessary-late.data', 'tessary-' + imageSet + '-late.data'];
+  const downloads = early.concat(late).map(function (name) {
+    const listed = build.files[name];
+    return { name: name, early: early.indexOf(name) >= 0, size: listed ? listed.size : 0, digest: listed ? listed.digest : '', chunks: [], received: 0, bytes: null };
+  });
+  // The program draws the "@4x" pictures under their "@2x" names below a content scale of 4.
+  const aliased = imageSet === '4x' && contentScale < 4;
   const progressBar = document.getElementById('progress');
   const progressFill = document.getElementById('progress-fill');
   const loadingText = document.getElementById('loading-text');
@@ -79,6 +86,7 @@
     let loaded = 0;
     let total = 0;
     for (const d of downloads) {
+      if (!d.early) continue;
       const size = Math.max(d.size, d.received);
       loaded += Math.min(d.received, size);
       total += size;
@@ -132,6 +140,7 @@
           }, STALL_MS);
           d.chunks.push(step.value);
           d.received += step.value.length;
+          status.downloads[d.name] = d.received;
           showProgress();
         }
       } catch (error) {
@@ -175,7 +184,9 @@
     document.getElementById('loading').hidden = false;
     status.loadError = null;
     showProgress();
-    loading = Promise.all(downloads.map(fetchFile)).then(
+    loading = Promise.all(downloads.filter(function (d) {
+      return d.early;
+    }).map(fetchFile)).then(
       function () {
         loading = null;
         start();
@@ -218,8 +229,66 @@
     return {};
   }
 
+  // The files that come after the first frame, by their paths in the program's file system (and
+  // the names the program draws them under): the program holds a frame that would draw one.
+  function laterFiles(d) {
+    return JSON.parse(new TextDecoder().decode(downloaded(d.name.replace(/\.data$/, '.json')))).files;
+  }
+  function drawnNames(path) {
+    return aliased && /@4x\.png$/.test(path) ? [path, path.replace(/@4x\.png$/, '@2x.png')] : [path];
+  }
+  const pending = new Set();
+
+  // After the first frame, one package after the other, each written into the file system whole;
+  // one that fails is tried again, from where it stopped, a little later each time.
+  async function fetchLate(fileSystem) {
+    for (const d of downloads.filter(function (x) {
+      return !x.early;
+    })) {
+      for (let attempt = 0; !d.bytes; ++attempt) {
+        try {
+          await fetchFile(d);
+        } catch (error) {
+          status.lateError = error.message;
+          console.warn('tessary: ' + error.message + '; trying again');
+          await new Promise(function (resolve) {
+            setTimeout(resolve, [1000, 3000, 10000, 30000][Math.min(attempt, 3)]);
+          });
+        }
+      }
+      await fileSystem;
+      const bytes = new Uint8Array(d.bytes);
+      for (const file of laterFiles(d)) {
+        const dir = file.path.slice(0, file.path.lastIndexOf('/'));
+        Module.FS_createPath('/', dir.slice(1), true, true);
+        Module.FS.writeFile(file.path, bytes.subarray(file.start, file.end));
+        for (const name of drawnNames(file.path)) {
+          if (name !== file.path) {
+            try {
+              Module.FS.symlink(file.path, name);
+            } catch (error) {
+              // There already.
+            }
+          }
+          pending.delete(name);
+        }
+      }
+      status.lateError = null;
+    }
+  }
+
   function start() {
     showProgress();
+    for (const d of downloads) {
+      if (d.early) continue;
+      for (const file of laterFiles(d)) for (const name of drawnNames(file.path)) pending.add(name);
+    }
+    // The rest comes while the program starts; its files go in once the file system is there.
+    const fileSystem = new Promise(function (resolve) {
+      Module.preRun = [].concat(Module.preRun || []);
+      Module.preRun.push(resolve);
+    });
+    fetchLate(fileSystem);
     const text = new TextDecoder();
     for (const name of ['tessary-' + imageSet + '.js', 'tessary.js']) {
       const script = document.createElement('script');
@@ -708,6 +777,7 @@
     canvas: canvas,
     arguments: args,
     instantiateWasm: instantiateWasm,
+    tessaryPending: pending,
     getPreloadedPackage: function (name) {
       const bytes = downloaded(name.replace(/^.*\//, ''));
       return bytes ? bytes.slice(0) : null;

@@ -106,6 +106,8 @@ class WebSession {
     // The page guesses which images the screen needs before the program runs: says so when
     // the guess was wrong.
     void checkImageScale();
+    // Whether the stage draws a picture whose file the page is still fetching.
+    bool picturesArriving() const;
     void handle(const SDL_Event& event);
     void play(const PageInput& input);
     Point toContent(int windowX, int windowY) const;
@@ -199,6 +201,18 @@ void WebSession::checkImageScale() {
                           "' ones: the nearest ones at hand are drawn");
 }
 
+bool WebSession::picturesArriving() const {
+    if (tessary_web_pending("") == 0) return false;
+    for (const std::string& file : sdl::imagesIn(runtime_->stage())) {
+        for (const std::string& candidate : sdl::imageCandidates(*runtime_, file)) {
+            if (tessary_web_pending(candidate.c_str()) != 0) return true;
+            std::error_code ec;
+            if (std::filesystem::is_regular_file(candidate, ec)) break;
+        }
+    }
+    return false;
+}
+
 void WebSession::frame() {
     SDL_Event event;
     while (SDL_PollEvent(&event) == 1)
@@ -211,7 +225,8 @@ void WebSession::frame() {
     const double now = clock_.uptimeMs();
     runtime_->advanceTo(now);
     const bool draw = runtime_->wantsFrames();
-    if (draw) {
+    // A screen whose pictures are still on their way keeps the last frame until they are there.
+    if (draw && !picturesArriving()) {
         runtime_->dirty = false;
         renderer_->draw();
         SDL_RenderPresent(sdlRenderer_.get());

@@ -1,16 +1,19 @@
 // Loading the game over a link that fails: a file that answers 404 or breaks off mid-way leaves
 // the page saying which file failed, with a button that goes on from where the download stopped
-// (a byte range, the files already there kept), and the bar never goes back.
+// (a byte range, the files already there kept), and the bar never goes back. And the pictures
+// that come after the first frame: a screen that draws one still on its way waits for it.
 import assert from 'node:assert/strict';
 import http from 'node:http';
 import { after, before, test } from 'node:test';
-import { launch, serve, waitForFirstFrame } from './harness.mjs';
+import { launch, openGame, serve, waitForFirstFrame, waitForState } from './harness.mjs';
 
 // The site behind a host of the test's own, which spoils the first request for one file as the
 // case says and passes everything else (byte ranges included) on to the site's server.
 let site;
 let host;
 let fault = null; // { file, kind: '404' | 'drop' }
+let cut = null; // ends the broken-off answer, once the page has some of it
+let release = null; // lets a held answer go
 const seen = []; // [path, range header] of every request for a spoiled file
 before(async () => {
   site = await serve();
@@ -25,11 +28,17 @@ before(async () => {
         response.end('no such file');
         return;
       }
+      if (spoil.kind === 'hold' && seen.length === 1) {
+        await new Promise((resolve) => {
+          release = resolve;
+        });
+      }
       if (spoil.kind === 'drop' && seen.length === 1) {
-        // Half the file under its whole length, then the connection goes.
+        // Half the file under its whole length; the connection goes once the page has some of it.
         const whole = Buffer.from(await (await fetch(site.url + file, { headers: { 'Accept-Encoding': 'identity' } })).arrayBuffer());
         response.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Content-Length': String(whole.length) });
-        response.write(whole.subarray(0, whole.length >> 1), () => setTimeout(() => response.socket.destroy(), 50));
+        response.write(whole.subarray(0, whole.length >> 1));
+        cut = () => response.socket.destroy();
         return;
       }
     }
@@ -79,6 +88,7 @@ const cases = [
 for (const { what, file, kind, message } of cases) {
   test(`${what}: the page says so, and a retry goes on to the game`, async () => {
     fault = { file, kind };
+    cut = null;
     seen.length = 0;
     // No service worker: every file comes over the failing link.
     const browser = await launch();
@@ -86,6 +96,11 @@ for (const { what, file, kind, message } of cases) {
       const page = await browser.context.newPage();
       await page.addInitScript(recordBar);
       await page.goto(host.url + '?no-worker=1');
+      if (kind === 'drop') {
+        await page.waitForFunction((name) => window.tessary?.status.downloads[name] > 0, file);
+        while (!cut) await new Promise((r) => setTimeout(r, 20));
+        cut();
+      }
       const failed = page.locator('#load-failed');
       await failed.waitFor({ state: 'visible' });
       assert.match(await page.locator('#load-failed-text').textContent(), message);
@@ -111,3 +126,37 @@ for (const { what, file, kind, message } of cases) {
     }
   });
 }
+
+test('pictures that come after the first frame: a screen that needs them waits for them', async () => {
+  // The later pictures are held back; the first screen comes without them.
+  fault = { file: 'tessary-4x-late.data', kind: 'hold' };
+  release = null;
+  seen.length = 0;
+  const browser = await launch();
+  try {
+    const { page, console: messages } = await openGame(browser.context, host.url + '?no-worker=1');
+    assert.ok(release, 'the later pictures were not asked for');
+    await waitForState(page, (s) => s.alert && s.alert.title === 'Welcome!');
+    const drawn = () => page.evaluate(() => window.tessary.status.framesDrawn);
+    // The welcome answered: the tutorial comes, which draws a puzzle's pictures, among the later
+    // ones. Its frames wait (the mirror already tells of it).
+    const held = await page.evaluate(() => {
+      window.Module.ccall('tessary_web_alert_button', null, ['number', 'number'], [window.tessary.status.session, 1]);
+      return window.tessary.status.framesDrawn;
+    });
+    await waitForState(page, (s) => s.scene === 'help');
+    for (let frames = 0; frames < 10; ++frames) {
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(r)));
+    }
+    assert.ok(await page.evaluate(() => window.Module.tessaryPending.size > 0));
+    assert.equal(await drawn(), held, 'a frame was drawn without its pictures');
+    release();
+    await page.waitForFunction((n) => window.tessary.status.framesDrawn > n, held);
+    assert.equal(await page.evaluate(() => window.Module.tessaryPending.size), 0);
+    assert.ok(!messages.some((m) => /image missing|cannot be loaded/.test(m)), messages.join('\n'));
+  } finally {
+    fault = null;
+    if (release) release();
+    await browser.close();
+  }
+});
