@@ -178,15 +178,24 @@
   }
 
   let loading = null;
+  let compiled = null; // the program, compiling
   function load() {
     if (loading) return loading;
     failedPanel.hidden = true;
     document.getElementById('loading').hidden = false;
     status.loadError = null;
     showProgress();
-    loading = Promise.all(downloads.filter(function (d) {
-      return d.early;
-    }).map(fetchFile)).then(
+    // The program first, compiled while the rest arrives.
+    const program = downloads[0];
+    const rest = downloads.filter(function (d) {
+      return d.early && d !== program;
+    });
+    loading = fetchFile(program)
+      .then(function () {
+        if (!compiled) compiled = WebAssembly.compile(program.bytes);
+        return Promise.all(rest.map(fetchFile));
+      })
+      .then(
       function () {
         loading = null;
         start();
@@ -219,9 +228,11 @@
 
   // The program's own loader takes the packages fetched here, and the compiled program.
   function instantiateWasm(imports, done) {
-    WebAssembly.instantiate(downloaded('tessary.wasm'), imports)
-      .then(function (result) {
-        done(result.instance, result.module);
+    compiled
+      .then(function (module) {
+        return WebAssembly.instantiate(module, imports).then(function (instance) {
+          done(instance, module);
+        });
       })
       .catch(function (error) {
         fatal('The game could not be started: ' + error.message);

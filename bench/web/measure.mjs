@@ -24,7 +24,7 @@ function sizes() {
   );
   // The files a page fetches: all but the image packages of other scales, the compressed
   // copies, the worker's template and the icons (fetched only when installed).
-  const scaled = /^tessary-(\dx)\.(data|js)$/;
+  const scaled = /^tessary-(\dx)(-late)?\.(data|js|json)$/;
   const fetched = files.filter((f) => !/\.gz$|^sw\.in\.js$|^icon|^\./.test(f));
   for (const scale of ['1x', '2x', '4x']) {
     const mine = fetched.filter((f) => !scaled.test(f) || scaled.exec(f)[1] === scale);
@@ -210,7 +210,8 @@ async function main() {
     if (process.env.TESSARY_WEB_LINKS !== '0') {
       for (const link of LINKS) {
         const runs = [];
-        for (let run = 0; run < 2; ++run) runs.push(await firstFrameOver(server.url, link));
+        // Without the service worker: its requests would not go through the page's throttle.
+        for (let run = 0; run < 2; ++run) runs.push(await firstFrameOver(server.url + '?no-worker=1', link));
         const shown = runs.map((r) => `${(r.ms / 1000).toFixed(2)} s (${kb(r.bytes)} KiB)`).join(', ');
         console.log(`first frame over ${link.name}, first visit at ratio 3 (2 runs): ${shown}`);
       }
