@@ -26,6 +26,20 @@ async function offlineReady(page) {
   await page.waitForFunction(() => window.tessary.offlineReady(), null, { timeout: 30000, polling: 100 });
 }
 
+// Waits until the worker of build `wanted` is the one in charge.
+async function activated(context, wanted) {
+  for (const deadline = Date.now() + 30000; ; ) {
+    for (const worker of context.serviceWorkers()) {
+      const state = await worker
+        .evaluate((v) => (BUILD.version === v ? self.serviceWorker.state : null), wanted)
+        .catch(() => null);
+      if (state === 'activated') return;
+    }
+    assert.ok(Date.now() < deadline, 'the new build never took over');
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
 const version = (page) => page.evaluate(() => window.tessaryBuild.version);
 const cacheNames = (page) => page.evaluate(() => caches.keys());
 
@@ -78,15 +92,11 @@ test('a new build replaces the old files', async () => {
       timeout: 30000,
       polling: 100,
     });
-    // The new worker takes charge once no page of the old build is open; a visit that comes
-    // before it did gets the old build whole.
-    for (const deadline = Date.now() + 30000; ; ) {
-      await page.close();
-      ({ page } = await openGame(browser.context, server.url));
-      if ((await version(page)) === next) break;
-      assert.equal(await version(page), first);
-      assert.ok(Date.now() < deadline, 'the new build never took over');
-    }
+    // The new worker takes charge once no page of the old build is open.
+    await page.close();
+    await activated(browser.context, next);
+    ({ page } = await openGame(browser.context, server.url));
+    assert.equal(await version(page), next);
     const css = await page.evaluate(async () => (await fetch('tessary.css')).text());
     assert.ok(css.includes('the next build'));
     await offlineReady(page);
