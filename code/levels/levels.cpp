@@ -360,4 +360,8 @@ bool LevelsScene::wheel(double notches) {
     return true;
 }
 
+bool LevelsScene::reveal(const DisplayObject& node) {
+    return list_ && list_->reveal(node);
+}
+
 }  // namespace tessary

@@ -38,6 +38,7 @@ class LevelsScene final : public platform::Scene {
     void exited() override;
     bool key(const platform::KeyEvent& event) override;
     bool wheel(double notches) override;
+    bool reveal(const platform::DisplayObject& node) override;
 
     // What is on show, for tests and tools.
     platform::ScrollList* list() { return list_.get(); }
