@@ -113,7 +113,8 @@ Status Tessary::start() {
                                  "; Tessary does not start without it");
         lock_ = std::move(lock.value());
     }
-    data_ = std::make_unique<KvData>(target, documents, runtime_.files(), runtime_.trace());
+    data_ = std::make_unique<KvData>(target, documents, runtime_.files(), runtime_.boxes(),
+                                     runtime_.trace());
     settings_ =
         std::make_unique<Settings>(target, *data_, sound_, analytics_, runtime_.leaderboard());
     ads_ = std::make_unique<KvAds>(runtime_, *settings_, sound_, sounds_, enterprise_);

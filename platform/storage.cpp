@@ -274,4 +274,10 @@ Status MemoryBoxStore::save() {
     return Status::ok();
 }
 
+std::unique_ptr<BoxStore> MemoryBoxStores::open(const fs::path& /*documents*/,
+                                                const std::string& /*boxName*/,
+                                                FileSystem& /*files*/, Trace& /*trace*/) {
+    return std::make_unique<MemoryBoxStore>();
+}
+
 }  // namespace tessary::platform

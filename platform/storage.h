@@ -146,16 +146,24 @@ class MemoryBoxStore : public BoxStore {
     int saves_ = 0;
 };
 
-// The box in an SQLite database file. The file is checked whole when it opens, and its table
-// must have exactly the shape this store creates. A file that is not a database, a damaged one
-// or one of another shape is moved aside ("<file>.damaged", numbered when taken) with its
-// journal, write-ahead log and log index, and the box starts empty; the reason is logged. Damage
-// met by a later save is handled the same way, and the fresh box is then given every value the
-// store holds, so that nothing of the run is lost. When no database can be opened at all, the
-// box lives in memory for the run and saves fail. `vfs` names the SQLite file layer to go
-// through (nullptr: the system's own).
-std::unique_ptr<BoxStore> openSqliteBox(const std::filesystem::path& databaseFile,
-                                        const std::string& boxName, FileSystem& files, Trace& trace,
-                                        const char* vfs = nullptr);
+// Where the device keeps the game's boxes: each back-end supplies the technology (a database on
+// the desktop and in the browser, memory in tests), so that the game never names it.
+class BoxStores {
+  public:
+    virtual ~BoxStores() = default;
+    // The box `boxName` kept in `documents`, read whole. Never null: a box that cannot be kept
+    // on disk lives in memory for the run, its saves fail, and the trace says why.
+    virtual std::unique_ptr<BoxStore> open(const std::filesystem::path& documents,
+                                           const std::string& boxName, FileSystem& files,
+                                           Trace& trace) = 0;
+};
+
+// Boxes in memory only, one fresh box per `open` (tests, and back-ends with nothing to keep).
+class MemoryBoxStores final : public BoxStores {
+  public:
+    std::unique_ptr<BoxStore> open(const std::filesystem::path& documents,
+                                   const std::string& boxName, FileSystem& files,
+                                   Trace& trace) override;
+};
 
 }  // namespace tessary::platform

@@ -107,7 +107,8 @@ TEST(WholeFileRead, EachKindOfFileRefusesAHugeOne) {
     platform::Trace trace(clock);
     trace.keepInMemory(true);
     trace.setConsole(false);
-    KvData data(platform::Target::Windows, dir.path(), files, trace);
+    platform::MemoryBoxStores boxes;  // the file back-end keeps no box
+    KvData data(platform::Target::Windows, dir.path(), files, boxes, trace);
     data.set("coins", 5);
     const platform::Status saved = data.save();
     EXPECT_NE(saved.message().find("is larger than"), std::string::npos) << saved.message();

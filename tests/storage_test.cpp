@@ -20,6 +20,7 @@
 
 #include "platform/clock.h"
 #include "platform/memory_files.h"
+#include "platform/sqlite/box_store.h"
 #include "platform/storage.h"
 #include "platform/trace.h"
 #include "tests/files.h"

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/storage.h"
+#include "platform/sqlite/box_store.h"
 #include "platform/trace.h"
 
 namespace tessary::platform {
@@ -441,6 +441,22 @@ std::unique_ptr<BoxStore> openSqliteBox(const fs::path& databaseFile, const std:
         store->refuse("invalid box name");
     }
     return store;
+}
+
+namespace {
+
+class SqliteBoxStores final : public BoxStores {
+  public:
+    std::unique_ptr<BoxStore> open(const fs::path& documents, const std::string& boxName,
+                                   FileSystem& files, Trace& trace) override {
+        return openSqliteBox(documents / (boxName + ".sqlite"), boxName, files, trace);
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<BoxStores> makeSqliteBoxStores() {
+    return std::make_unique<SqliteBoxStores>();
 }
 
 }  // namespace tessary::platform
