@@ -103,7 +103,7 @@ Status Tessary::start() {
     // no saves to protect.)
     if (made) {
         auto lock = runtime_.files().lockDirectory(documents);
-        if (!lock && lock.status().message() == kLockHeld)
+        if (!lock && lock.status().code() == StatusCode::Busy)
             return Status::error("Tessary is already running on " + documents.string() +
                                  "; close it before starting another");
         // A lock that cannot be taken protects nothing: rather than risk a second game saving

@@ -97,7 +97,7 @@ class JsonFileStore final : public platform::BoxStore {
             // permission, a failing disk, a folder in its place) is left as it is and never
             // saved over: its progress comes back once it can be read again. The run plays from
             // an empty table, in memory only.
-            if (files_.exists(file_)) {
+            if (content.error().code() != platform::StatusCode::NotFound) {
                 refusal_ = std::string(kJsonFileName) + ": cannot be read (" +
                            content.error().message() +
                            "); it is left as it is and nothing is saved this run";
