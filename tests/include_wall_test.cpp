@@ -363,9 +363,19 @@ TEST(IncludeWall, TheGameLibraryCannotCompileABackEndsHeader) {
     const auto [fine, fineOutput] = run(*command);
     ASSERT_EQ(fine, 0) << fineOutput;
 
-    for (const char* header : {"<SDL.h>", "<SDL2/SDL.h>", "<SDL2/SDL_mixer.h>", "<curl/curl.h>",
-                               "<sqlite3.h>", "\"platform/curl/curl_http.h\"",
-                               "\"platform/sdl/session.h\"", "\"platform/sqlite/box_store.h\""}) {
+    // The outside libraries' headers, and every header of every back-end folder.
+    std::vector<std::string> headers{"<SDL.h>", "<SDL2/SDL.h>", "<SDL2/SDL_mixer.h>",
+                                     "<curl/curl.h>", "<sqlite3.h>"};
+    const fs::path platform = fs::path(TESSARY_SOURCE_DIR) / "platform";
+    for (const auto& folder : fs::directory_iterator(platform)) {
+        if (!folder.is_directory()) continue;
+        for (const auto& file : fs::directory_iterator(folder.path()))
+            if (file.path().extension() == ".h")
+                headers.push_back(
+                    "\"" + fs::relative(file.path(), TESSARY_SOURCE_DIR).generic_string() + "\"");
+    }
+    ASSERT_GT(headers.size(), 5U) << "no back-end folder in " << platform;
+    for (const std::string& header : headers) {
         std::ofstream(probe) << "#include " << header << "\n";
         const auto [status, output] = run(*command);
         EXPECT_NE(status, 0) << header << " compiles in the game";
