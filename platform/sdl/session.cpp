@@ -13,6 +13,7 @@
 #include "platform/sdl/desktop_system.h"
 #include "platform/sdl/renderer.h"
 #include "platform/sdl/window_loop.h"
+#include "platform/sqlite/box_store.h"
 #include "platform/trace.h"
 
 namespace tessary::platform::sdl {
@@ -138,6 +139,7 @@ int runSession(const Options& options, const Game& game, const char* argv0, Loop
         makeDesktopSystem(runtime.trace(), !headlessRun, [&] { runtime.requestExit(); });
     backend.http = makeCurlHttpClient(runtime.trace(), wake);
     backend.files = std::make_unique<RealFileSystem>();
+    backend.boxes = makeSqliteBoxStores();
     runtime.attach(std::move(backend));
 
     struct Stopper {

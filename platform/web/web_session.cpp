@@ -13,6 +13,7 @@
 
 #include "platform/dump.h"
 #include "platform/sdl/renderer.h"
+#include "platform/sqlite/box_store.h"
 #include "platform/web/page.h"
 #include "platform/web/page_mirror.h"
 #include "platform/web/web_audio.h"
@@ -164,6 +165,7 @@ Status WebSession::start() {
     backend.system = makeWebSystem(trace, [this] { runtime_->requestExit(); });
     backend.http = makeWebHttpClient(trace);
     backend.files = std::make_unique<RealFileSystem>();
+    backend.boxes = makeSqliteBoxStores();
     runtime_->attach(std::move(backend));
     renderer_ = std::make_unique<sdl::Renderer>(sdlRenderer_.get(), *runtime_);
 
