@@ -59,8 +59,9 @@ bool selectOpenedPuzzle(const Options& options, Settings& settings, Trace& trace
 
 std::string reminderText(int puzzlesCompleted, bool nextLevelUnlocked, bool nextLevelCompleted,
                          int totalLevels) {
-    const int k = puzzlesCompleted / kPuzzlesPerUnlock;
-    const int remaining = kPuzzlesPerUnlock - puzzlesCompleted % kPuzzlesPerUnlock;
+    const int k = puzzlesCompleted / LevelRules::kPuzzlesPerOpening;
+    const int remaining =
+        LevelRules::kPuzzlesPerOpening - puzzlesCompleted % LevelRules::kPuzzlesPerOpening;
     if (nextLevelUnlocked || nextLevelCompleted || totalLevels <= k)
         return "Don't forget to exercise your brain every day!";
     return "Complete " + std::to_string(remaining) + " more puzzles to unlock the next level!";
@@ -216,7 +217,7 @@ void Tessary::onAppEvent(AppEvent event) {
 
 void Tessary::scheduleReminders() {
     const int solved = settings_->puzzlesCompleted;
-    const int next = solved / kPuzzlesPerUnlock + 1;
+    const int next = solved / LevelRules::kPuzzlesPerOpening + 1;
     const std::string text = reminderText(solved, settings_->isLevelUnlocked(next),
                                           settings_->getIsCompleted(next), settings_->totalLevels);
     for (int delay : kReminderDelays)
