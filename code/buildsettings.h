@@ -7,8 +7,6 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/target.h"
-
 namespace tessary::buildsettings {
 
 // The leaderboard category that `apple` builds submit the total score to: the application's
@@ -141,57 +139,6 @@ static_assert(isDigits(kVideoAppIdApple, 9, false),
 static_assert(isLowerHex(kVideoAppIdGoogle, 24),
               "the google rewarded-video app id is 24 hex digits");
 static_assert(isNewsHost(kNewsHost), "the bulletin host is an http or https address ending in /");
-
-// The interstitial network's app id and signature on `target`; nothing where it is not started.
-constexpr std::string_view interstitialAppId(platform::Target target) {
-    switch (target) {
-        case platform::Target::Apple:
-            return kInterstitialAppIdApple;
-        case platform::Target::Amazon:
-            return kInterstitialAppIdAmazon;
-        case platform::Target::Google:
-            return kInterstitialAppIdGoogle;
-        default:
-            return {};
-    }
-}
-constexpr std::string_view interstitialSignature(platform::Target target) {
-    switch (target) {
-        case platform::Target::Apple:
-            return kInterstitialSignatureApple;
-        case platform::Target::Amazon:
-            return kInterstitialSignatureAmazon;
-        case platform::Target::Google:
-            return kInterstitialSignatureGoogle;
-        default:
-            return {};
-    }
-}
-// The rewarded-video app id on `target`; nothing where no video network is started.
-constexpr std::string_view videoAppId(platform::Target target) {
-    switch (target) {
-        case platform::Target::Apple:
-            return kVideoAppIdApple;
-        case platform::Target::Google:
-            return kVideoAppIdGoogle;
-        default:
-            return {};
-    }
-}
-
-// The key start-up passes to analytics on `target`; nothing for targets that never start it.
-constexpr std::string_view analyticsKey(platform::Target target) {
-    switch (target) {
-        case platform::Target::Apple:
-            return kAnalyticsKeyApple;
-        case platform::Target::Amazon:
-            return kAnalyticsKeyAmazon;
-        case platform::Target::Google:
-            return kAnalyticsKeyGoogle;
-        default:
-            return {};
-    }
-}
 
 // ---------------------------------------------------------------------------------------------
 // The maker's outside pages (the options screen) and the store links (the rating prompt).
@@ -346,21 +293,5 @@ static_assert(isPackageName(kPackageNameAmazon) && isPackageName(kPackageNameGoo
               "package names are reverse-domain and lower case");
 static_assert(isWebAddress(kStorePageWindows) && namesAppByGuid(kStorePageWindows),
               "the windows store page names the app by its GUID in the query key appid");
-
-// The sign-up form of `target`; nothing on the targets that have none.
-constexpr std::string_view signUpForm(platform::Target target) {
-    switch (target) {
-        case platform::Target::Apple:
-            return kSignUpFormApple;
-        case platform::Target::Amazon:
-            return kSignUpFormAmazon;
-        case platform::Target::Google:
-            return kSignUpFormGoogle;
-        case platform::Target::Windows:
-            return kSignUpFormWindows;
-        default:
-            return {};
-    }
-}
 
 }  // namespace tessary::buildsettings
