@@ -1,8 +1,8 @@
 #pragma once
 
-// The game's choices per build target, one row per target. Everything the game does differently
-// on one store reads its row here; the values that belong to the build (keys, ids, addresses)
-// come from the build settings. The platform's own facts of a target (its name, its store kind,
+// The game's choices per build target, one row per target, with the values of the build that
+// belong to one target (keys, ids, store details). Everything the game does differently on one
+// store reads its row here. The platform's own facts of a target (its name, its store kind,
 // the back key) are in platform/target.h.
 
 #include <string_view>
@@ -11,6 +11,141 @@
 #include "platform/target.h"
 
 namespace tessary {
+
+namespace buildsettings {
+
+// The values of each target that has them. Analytics keys: 20 characters, A-Z and 0-9.
+// Interstitial app ids: 24 lower-case hexadecimal digits, signatures 40. Rewarded-video app ids:
+// 9 decimal digits on `apple`, 24 lower-case hexadecimal digits on `google`. Store details: the
+// numeric app id on `apple` (9 digits), the EAN on `nook` (13 digits), the package name on the
+// Android stores (reverse-domain, lower case), and on `windows` the address of the app's page in
+// the phone store's web catalogue, naming the app by its GUID in the query key "appid".
+// Newsletter sign-up forms: http or https addresses.
+
+// apple
+#ifdef TESSARY_ANALYTICS_KEY_APPLE
+inline constexpr std::string_view kAnalyticsKeyApple = TESSARY_ANALYTICS_KEY_APPLE;
+#else
+inline constexpr std::string_view kAnalyticsKeyApple = "TESSARYAPPLE00000000";
+#endif
+#ifdef TESSARY_INTERSTITIAL_APP_ID_APPLE
+inline constexpr std::string_view kInterstitialAppIdApple = TESSARY_INTERSTITIAL_APP_ID_APPLE;
+#else
+inline constexpr std::string_view kInterstitialAppIdApple = "0000000000000000000a0001";
+#endif
+#ifdef TESSARY_INTERSTITIAL_SIGNATURE_APPLE
+inline constexpr std::string_view kInterstitialSignatureApple =
+    TESSARY_INTERSTITIAL_SIGNATURE_APPLE;
+#else
+inline constexpr std::string_view kInterstitialSignatureApple =
+    "00000000000000000000000000000000000a0001";
+#endif
+#ifdef TESSARY_VIDEO_APP_ID_APPLE
+inline constexpr std::string_view kVideoAppIdApple = TESSARY_VIDEO_APP_ID_APPLE;
+#else
+inline constexpr std::string_view kVideoAppIdApple = "000000001";
+#endif
+#ifdef TESSARY_STORE_APP_ID_APPLE
+inline constexpr std::string_view kStoreAppIdApple = TESSARY_STORE_APP_ID_APPLE;
+#else
+inline constexpr std::string_view kStoreAppIdApple = "000000001";
+#endif
+#ifdef TESSARY_SIGNUP_FORM_APPLE
+inline constexpr std::string_view kSignUpFormApple = TESSARY_SIGNUP_FORM_APPLE;
+#else
+inline constexpr std::string_view kSignUpFormApple = "https://lists.korvane.example/signup/ios";
+#endif
+
+// google
+#ifdef TESSARY_ANALYTICS_KEY_GOOGLE
+inline constexpr std::string_view kAnalyticsKeyGoogle = TESSARY_ANALYTICS_KEY_GOOGLE;
+#else
+inline constexpr std::string_view kAnalyticsKeyGoogle = "TESSARYGOOGLE0000000";
+#endif
+#ifdef TESSARY_INTERSTITIAL_APP_ID_GOOGLE
+inline constexpr std::string_view kInterstitialAppIdGoogle = TESSARY_INTERSTITIAL_APP_ID_GOOGLE;
+#else
+inline constexpr std::string_view kInterstitialAppIdGoogle = "0000000000000000000a0003";
+#endif
+#ifdef TESSARY_INTERSTITIAL_SIGNATURE_GOOGLE
+inline constexpr std::string_view kInterstitialSignatureGoogle =
+    TESSARY_INTERSTITIAL_SIGNATURE_GOOGLE;
+#else
+inline constexpr std::string_view kInterstitialSignatureGoogle =
+    "00000000000000000000000000000000000a0003";
+#endif
+#ifdef TESSARY_VIDEO_APP_ID_GOOGLE
+inline constexpr std::string_view kVideoAppIdGoogle = TESSARY_VIDEO_APP_ID_GOOGLE;
+#else
+inline constexpr std::string_view kVideoAppIdGoogle = "0000000000000000000b0003";
+#endif
+#ifdef TESSARY_PACKAGE_NAME_GOOGLE
+inline constexpr std::string_view kPackageNameGoogle = TESSARY_PACKAGE_NAME_GOOGLE;
+#else
+inline constexpr std::string_view kPackageNameGoogle = "com.korvane.tessary";
+#endif
+#ifdef TESSARY_SIGNUP_FORM_GOOGLE
+inline constexpr std::string_view kSignUpFormGoogle = TESSARY_SIGNUP_FORM_GOOGLE;
+#else
+inline constexpr std::string_view kSignUpFormGoogle = "https://lists.korvane.example/signup/google";
+#endif
+
+// amazon
+#ifdef TESSARY_ANALYTICS_KEY_AMAZON
+inline constexpr std::string_view kAnalyticsKeyAmazon = TESSARY_ANALYTICS_KEY_AMAZON;
+#else
+inline constexpr std::string_view kAnalyticsKeyAmazon = "TESSARYAMAZON0000000";
+#endif
+#ifdef TESSARY_INTERSTITIAL_APP_ID_AMAZON
+inline constexpr std::string_view kInterstitialAppIdAmazon = TESSARY_INTERSTITIAL_APP_ID_AMAZON;
+#else
+inline constexpr std::string_view kInterstitialAppIdAmazon = "0000000000000000000a0002";
+#endif
+#ifdef TESSARY_INTERSTITIAL_SIGNATURE_AMAZON
+inline constexpr std::string_view kInterstitialSignatureAmazon =
+    TESSARY_INTERSTITIAL_SIGNATURE_AMAZON;
+#else
+inline constexpr std::string_view kInterstitialSignatureAmazon =
+    "00000000000000000000000000000000000a0002";
+#endif
+#ifdef TESSARY_PACKAGE_NAME_AMAZON
+inline constexpr std::string_view kPackageNameAmazon = TESSARY_PACKAGE_NAME_AMAZON;
+#else
+inline constexpr std::string_view kPackageNameAmazon = "com.korvane.tessary.amazon";
+#endif
+#ifdef TESSARY_SIGNUP_FORM_AMAZON
+inline constexpr std::string_view kSignUpFormAmazon = TESSARY_SIGNUP_FORM_AMAZON;
+#else
+inline constexpr std::string_view kSignUpFormAmazon = "https://lists.korvane.example/signup/amazon";
+#endif
+
+// nook
+#ifdef TESSARY_STORE_EAN_NOOK
+inline constexpr std::string_view kStoreEanNook = TESSARY_STORE_EAN_NOOK;
+#else
+inline constexpr std::string_view kStoreEanNook = "0000000000001";
+#endif
+
+// windows
+#ifdef TESSARY_STORE_PAGE_WINDOWS
+inline constexpr std::string_view kStorePageWindows = TESSARY_STORE_PAGE_WINDOWS;
+#else
+inline constexpr std::string_view kStorePageWindows =
+    "https://store.korvane.example/app?appid=00000000-0000-0000-0000-000000000001";
+#endif
+#ifdef TESSARY_SIGNUP_FORM_WINDOWS
+inline constexpr std::string_view kSignUpFormWindows = TESSARY_SIGNUP_FORM_WINDOWS;
+#else
+inline constexpr std::string_view kSignUpFormWindows =
+    "https://lists.korvane.example/signup/windows";
+#endif
+
+static_assert(isDigits(kVideoAppIdApple, 9, false),
+              "the apple rewarded-video app id is 9 decimal digits");
+static_assert(isLowerHex(kVideoAppIdGoogle, 24),
+              "the google rewarded-video app id is 24 hex digits");
+
+}  // namespace buildsettings
 
 // Which sound service plays the effects.
 enum class SoundBackend { Mixer, EventSounds };
@@ -220,6 +355,7 @@ constexpr bool everyRowIsConsistent() {
         if (!isConsistent(targetProfile(target))) return false;
     return true;
 }
-static_assert(everyRowIsConsistent(), "a target's row names settings that do not fit it");
+static_assert(everyRowIsConsistent(),
+              "a target row names keys, ids or store details that do not fit it or its forms");
 
 }  // namespace tessary
