@@ -4,7 +4,6 @@
 #include <array>
 #include <string_view>
 
-#include "code/buildsettings.h"
 #include "code/content.h"
 #include "code/gameplay/link.h"
 #include "code/gameplay/screen.h"
@@ -14,6 +13,7 @@
 #include "code/mainmenu/mainmenu.h"
 #include "code/options/options.h"
 #include "code/shipped.h"
+#include "code/targets.h"
 #include "code/textstyles.h"
 #include "config.h"
 #include "platform/dump.h"
@@ -59,8 +59,9 @@ bool selectOpenedPuzzle(const Options& options, Settings& settings, Trace& trace
 
 std::string reminderText(int puzzlesCompleted, bool nextLevelUnlocked, bool nextLevelCompleted,
                          int totalLevels) {
-    const int k = puzzlesCompleted / kPuzzlesPerUnlock;
-    const int remaining = kPuzzlesPerUnlock - puzzlesCompleted % kPuzzlesPerUnlock;
+    const int k = puzzlesCompleted / LevelRules::kPuzzlesPerOpening;
+    const int remaining =
+        LevelRules::kPuzzlesPerOpening - puzzlesCompleted % LevelRules::kPuzzlesPerOpening;
     if (nextLevelUnlocked || nextLevelCompleted || totalLevels <= k)
         return "Don't forget to exercise your brain every day!";
     return "Complete " + std::to_string(remaining) + " more puzzles to unlock the next level!";
@@ -136,8 +137,9 @@ Status Tessary::start() {
     // progress model, which they do not read at start.
     ads_->initialize();
 
-    if (const std::string_view key = buildsettings::analyticsKey(target); !key.empty())
-        analytics_.init(std::string(key));
+    if (const TargetProfile profile = targetProfile(target);
+        profile.analytics == AnalyticsMode::Started)
+        analytics_.init(std::string(profile.analyticsKey));
 
     // The background picture lies behind every screen for the whole run.
     auto background = newImage(runtime_.backgroundLayer(), images::kBackground);
@@ -197,7 +199,7 @@ void Tessary::onAppEvent(AppEvent event) {
             settings_->incNumOpens();
             runtime_.system().cancelAllNotifications();
             // Sign-in requests and data alike are ignored.
-            if (runtime_.target() == Target::Apple)
+            if (targetProfile(runtime_.target()).leaderboard)
                 runtime_.leaderboard().init("gamecenter", [](bool) {});
             break;
         case AppEvent::Exit:
@@ -216,7 +218,7 @@ void Tessary::onAppEvent(AppEvent event) {
 
 void Tessary::scheduleReminders() {
     const int solved = settings_->puzzlesCompleted;
-    const int next = solved / kPuzzlesPerUnlock + 1;
+    const int next = solved / LevelRules::kPuzzlesPerOpening + 1;
     const std::string text = reminderText(solved, settings_->isLevelUnlocked(next),
                                           settings_->getIsCompleted(next), settings_->totalLevels);
     for (int delay : kReminderDelays)

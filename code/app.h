@@ -24,10 +24,9 @@ class ScreenLink;
 // Reminder constants: three notifications on every suspension.
 inline constexpr int kReminderDelays[] = {259200, 604800, 1209600};  // 3, 7 and 14 days
 inline constexpr const char* kReminderSound = "sounds/right.wav";
-inline constexpr int kPuzzlesPerUnlock = 30;
 
 // The reminder's text for a player with `puzzlesCompleted` level puzzles solved. The level tested
-// is k+1 (k = solved / 30), the highest the count has already opened.
+// is k+1 (k = solved / LevelRules::kPuzzlesPerOpening), the highest the count has already opened.
 std::string reminderText(int puzzlesCompleted, bool nextLevelUnlocked, bool nextLevelCompleted,
                          int totalLevels);
 

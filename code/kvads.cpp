@@ -2,15 +2,14 @@
 
 #include <string>
 
-#include "code/buildsettings.h"
 #include "code/events.h"
 #include "code/settings.h"
+#include "code/targets.h"
 #include "code/utility.h"
 #include "platform/runtime.h"
 
 namespace tessary {
 
-using platform::Target;
 using platform::VideoAds;
 
 namespace {
@@ -18,16 +17,6 @@ namespace {
 constexpr const char* kVideoProvider = "vungle";
 constexpr const char* kVideoAdType = "incentivized";
 constexpr const char* kMaxWatchedEvent = "VungleMaxWatched";
-constexpr int kInterstitialCadence = 3;
-constexpr int kAmazonInterstitialCadence = 4;
-
-bool startsInterstitials(Target target) {
-    return target == Target::Apple || target == Target::Amazon || target == Target::Google;
-}
-
-bool offersVideos(Target target) {
-    return target == Target::Apple || target == Target::Google;
-}
 
 }  // namespace
 
@@ -38,56 +27,49 @@ KvAds::KvAds(platform::Runtime& runtime, Settings& settings, KvSound& sound,
       sound_(sound),
       sounds_(sounds),
       enterprise_(enterprise),
-      hasVideoLibrary_(runtime.target() != Target::Windows),
+      profile_(targetProfile(runtime.target())),
       self_(std::make_shared<KvAds*>(this)) {}
 
 void KvAds::initialize() {
-    const Target target = runtime_.target();
-    if (!startsInterstitials(target)) return;
+    if (profile_.interstitials != InterstitialMode::Started) return;
     // The wrapper does nothing while the switch is off; the test here keeps the intent visible.
     if (enterprise_.useEnterprise)
-        enterprise_.chartboostStartSession(
-            std::string(buildsettings::interstitialAppId(target)),
-            std::string(buildsettings::interstitialSignature(target)));
-    if (!offersVideos(target)) return;
+        enterprise_.chartboostStartSession(std::string(profile_.interstitialAppId),
+                                           std::string(profile_.interstitialSignature));
+    if (profile_.videos != VideoMode::Offered) return;
     // The listener stays with the library for the whole run; it reaches the manager only while
     // the manager lives.
     std::weak_ptr<KvAds*> weak = self_;
-    runtime_.videoAds().init(kVideoProvider, std::string(buildsettings::videoAppId(target)),
+    runtime_.videoAds().init(kVideoProvider, std::string(profile_.videoAppId),
                              [weak](const VideoAds::Event& event) {
                                  if (const auto self = weak.lock()) (*self)->onVideoEvent(event);
                              });
 }
 
 void KvAds::resume() {
-    const Target target = runtime_.target();
-    if (!startsInterstitials(target) || !enterprise_.useEnterprise) return;
-    enterprise_.chartboostResume(std::string(buildsettings::interstitialAppId(target)),
-                                 std::string(buildsettings::interstitialSignature(target)));
+    if (profile_.interstitials != InterstitialMode::Started || !enterprise_.useEnterprise) return;
+    enterprise_.chartboostResume(std::string(profile_.interstitialAppId),
+                                 std::string(profile_.interstitialSignature));
 }
 
 void KvAds::run() {
     if (!settings_.canShowAds()) return;
     settings_.incNumAds();
-    const Target target = runtime_.target();
-    const int cadence =
-        target == Target::Amazon ? kAmazonInterstitialCadence : kInterstitialCadence;
-    if (settings_.getNumAds() % cadence != 0) return;
+    if (settings_.getNumAds() % profile_.interstitialCadence != 0) return;
     // The request goes out on every target, also where the network was never started.
     if (enterprise_.useEnterprise)
         enterprise_.chartboostShowInterstitial();
-    else if (target == Target::None)
+    else if (profile_.interstitials == InterstitialMode::StandIn)
         runtime_.trace().log("kvads: an interstitial would be shown now");
 }
 
 bool KvAds::canShowVungle() const {
-    const Target target = runtime_.target();
-    return target == Target::None || offersVideos(target);
+    return profile_.videos != VideoMode::NotOffered;
 }
 
 bool KvAds::isVungleAdAvailable() const {
-    if (runtime_.target() == Target::None) return true;
-    return hasVideoLibrary_ && runtime_.videoAds().isAdAvailable();
+    if (profile_.videos == VideoMode::PaidAtOnce) return true;
+    return profile_.videoLibrary && runtime_.videoAds().isAdAvailable();
 }
 
 bool KvAds::canPlayVungleToday() {
@@ -104,7 +86,7 @@ bool KvAds::canPlayVungleToday() {
 }
 
 void KvAds::playVungle() {
-    if (runtime_.target() == Target::None) {
+    if (profile_.videos == VideoMode::PaidAtOnce) {
         payReward();
         return;
     }
@@ -117,7 +99,7 @@ void KvAds::playVungle() {
 }
 
 void KvAds::showVideo() {
-    if (!hasVideoLibrary_) return;
+    if (!profile_.videoLibrary) return;
     runtime_.videoAds().show(kVideoAdType, /*closeButtonHidden=*/true, /*animated=*/false);
 }
 

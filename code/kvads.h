@@ -4,8 +4,8 @@
 
 #include "code/kventerprise.h"
 #include "code/kvsound.h"
+#include "code/targets.h"
 #include "platform/services.h"
-#include "platform/target.h"
 
 namespace tessary {
 
@@ -63,8 +63,8 @@ class KvAds {
     const SoundCatalogue& sounds_;
     KvEnterprise& enterprise_;
     EventChannel* events_ = nullptr;  // not owned
-    // The advertising library's handle: present on every target but `windows`.
-    const bool hasVideoLibrary_;
+    // The target's networks, cadence and ids.
+    const TargetProfile profile_;
     // What the wait before a video and the library's listener hold instead of `this`: the
     // manager as long as it lives, then nothing.
     std::shared_ptr<KvAds*> self_;

@@ -1,9 +1,11 @@
 #include "code/kvanalytics.h"
 
+#include "code/targets.h"
+
 namespace tessary {
 
 KvAnalytics::KvAnalytics(platform::Target target, platform::Analytics& analytics)
-    : enabled_(target != platform::Target::Windows), analytics_(analytics) {}
+    : enabled_(targetProfile(target).analytics != AnalyticsMode::Absent), analytics_(analytics) {}
 
 void KvAnalytics::init(const std::string& key) {
     if (enabled_) analytics_.init(key);

@@ -13,8 +13,8 @@ namespace tessary {
 // An event's parameters in the order they are given: name and whole-number value.
 using AnalyticsParams = std::vector<std::pair<std::string, long long>>;
 
-// Starts the platform's analytics service and logs named events. The `windows` build has no
-// analytics service: there both operations do nothing.
+// Starts the platform's analytics service and logs named events. On a target without an
+// analytics service both operations do nothing.
 class KvAnalytics {
   public:
     KvAnalytics(platform::Target target, platform::Analytics& analytics);

@@ -203,7 +203,8 @@ std::unique_ptr<platform::BoxStore> openJsonFileStore(const fs::path& documents,
 
 KvData::KvData(platform::Target target, const fs::path& documents, platform::FileSystem& files,
                platform::BoxStores& boxes, platform::Trace& trace)
-    : backend_(target == platform::Target::Windows ? "file" : "box"), trace_(trace) {
+    : backend_(platform::storeKind(target) == platform::StoreKind::File ? "file" : "box"),
+      trace_(trace) {
     if (const Status made = platform::ensureDirectory(documents); !made) trace_.log(made.message());
     if (backend_ == "file")
         store_ = openJsonFileStore(documents, files, trace);

@@ -5,11 +5,10 @@
 
 #include "code/buildsettings.h"
 #include "code/settings.h"
+#include "code/targets.h"
 #include "platform/runtime.h"
 
 namespace tessary {
-
-using platform::Target;
 
 namespace {
 
@@ -18,24 +17,6 @@ constexpr const char* kShowButton = "SHOWBUTTON";
 constexpr const char* kDismiss = "Dismiss";
 // A count from this on retires the bulletin; its button stores it at once.
 constexpr int kRetiredCount = 4;
-
-// The target's bulletin file on the host; nothing on targets without one.
-const char* bulletinPath(Target target) {
-    switch (target) {
-        case Target::Apple:
-            return "appnews/ios-tx.txt";
-        case Target::Amazon:
-            return "appnews/amazon-tx.txt";
-        case Target::Nook:
-            return "appnews/nook-tx.txt";
-        case Target::Google:
-            return "appnews/google-tx.txt";
-        case Target::Windows:
-            return "appnews/wp8-tx.txt";
-        default:
-            return nullptr;
-    }
-}
 
 // Whether a body can be a bulletin at all: well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing past U+10FFFF) without NUL bytes. Anything else is binary or a broken file, and an
@@ -86,9 +67,9 @@ KvNews::KvNews(platform::Runtime& runtime, Settings& settings)
       self_(std::make_shared<KvNews*>(this)) {}
 
 std::string KvNews::address() const {
-    const char* path = bulletinPath(runtime_.target());
-    if (path == nullptr || host_.empty()) return {};
-    return host_ + (host_.back() == '/' ? "" : "/") + path;
+    const std::string_view path = targetProfile(runtime_.target()).bulletinPath;
+    if (path.empty() || host_.empty()) return {};
+    return host_ + (host_.back() == '/' ? "" : "/") + std::string(path);
 }
 
 std::vector<std::string> KvNews::splitLines(std::string_view body) {

@@ -1,12 +1,13 @@
 #include "code/kvsound.h"
 
+#include "code/targets.h"
 #include "platform/runtime.h"
 
 namespace tessary {
 
 KvSound::KvSound(platform::Target target, platform::AudioMixer& mixer,
                  platform::EventSounds& eventSounds)
-    : useEventSounds_(target == platform::Target::Google || target == platform::Target::Amazon),
+    : useEventSounds_(targetProfile(target).sound == SoundBackend::EventSounds),
       mixer_(mixer),
       eventSounds_(eventSounds) {}
 

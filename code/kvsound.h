@@ -13,7 +13,7 @@ class Runtime;
 }
 
 // Loads and plays the short sound effects with the build target's back-end: the event-sound
-// facility on `amazon` and `google`, the audio mixer everywhere else. Nothing is heard until the
+// facility or the audio mixer. Nothing is heard until the
 // progress model applies the player's sound switch.
 class KvSound {
   public:

@@ -9,6 +9,7 @@
 #include "code/kvanalytics.h"
 #include "code/kvdata.h"
 #include "code/kvsound.h"
+#include "code/targets.h"
 #include "platform/services.h"
 
 namespace tessary {
@@ -90,7 +91,7 @@ std::string themeKey(int theme, const char* field) {
 
 Settings::Settings(platform::Target target, KvData& data, KvSound& sound, KvAnalytics& analytics,
                    platform::Leaderboard& leaderboard)
-    : isApple_(target == platform::Target::Apple),
+    : submitsScores_(targetProfile(target).leaderboard),
       data_(data),
       sound_(sound),
       analytics_(analytics),
@@ -447,7 +448,7 @@ void Settings::store(const std::string& key, const platform::Value& value) {
 }
 
 void Settings::submitScore() {
-    if (!isApple_) return;
+    if (!submitsScores_) return;
     // The score goes out once it is saved.
     if (openGroups_ > 0) {
         scorePending_ = true;

@@ -183,7 +183,7 @@ class Settings {
     int openGroups_ = 0;
     bool changedInGroup_ = false;
     bool scorePending_ = false;  // a solve inside a group submits once the group has saved
-    bool isApple_;
+    bool submitsScores_;         // the target has the leaderboard
     KvData& data_;
     KvSound& sound_;
     KvAnalytics& analytics_;

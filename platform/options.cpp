@@ -53,9 +53,8 @@ Result<Options> parseOptions(int argc, const char* const* argv) {
             if (arg == "--target") {
                 const std::optional<Target> target = parseTarget(v);
                 if (!target)
-                    return Status::error(
-                        "--target must be apple, google, amazon, nook, windows or none, not '" + v +
-                        "'");
+                    return Status::error("--target must be " + targetNameList() + ", not '" + v +
+                                         "'");
                 options.target = *target;
             } else if (arg == "--device") {
                 const auto colon = v.rfind(':');

@@ -18,6 +18,7 @@
 #include "code/gameplay/check.h"
 #include "code/gameplay/hints.h"
 #include "code/gameplay/screen.h"
+#include "code/targets.h"
 #include "platform/dump.h"
 #include "tests/fakes.h"
 #include "tests/files.h"
@@ -860,7 +861,7 @@ TEST_F(GameplayScreenTest, PromptsComeASecondAfterTheWinWhereverThePlayerIs) {
     EXPECT_TRUE(settings().didSubmitNewsletter());
     ASSERT_EQ(test_->system->opened.size(), 1u);
     EXPECT_EQ(test_->system->opened[0],
-              std::string(buildsettings::signUpForm(platform::Target::Apple)));
+              std::string(targetProfile(platform::Target::Apple).signUpForm));
 }
 
 TEST_F(GameplayScreenTest, KeysActLikeTouchesOnTheRightTiles) {

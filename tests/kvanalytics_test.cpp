@@ -9,6 +9,7 @@
 
 #include "code/buildsettings.h"
 #include "code/kvanalytics.h"
+#include "code/targets.h"
 #include "fakes.h"
 
 namespace tessary {
@@ -63,7 +64,7 @@ TEST(KvAnalytics, LogsByNameWithOrWithoutParameters) {
 TEST(KvAnalytics, InitStartsTheServiceWithTheKey) {
     testing::TestRuntime rt;
     KvAnalytics analytics(platform::Target::Amazon, rt.runtime.analytics());
-    analytics.init(std::string(buildsettings::analyticsKey(platform::Target::Amazon)));
+    analytics.init(std::string(targetProfile(platform::Target::Amazon).analyticsKey));
     const std::vector<nlohmann::json> expected{
         {{"ev", "analytics-init"}, {"key", std::string(buildsettings::kAnalyticsKeyAmazon)}}};
     EXPECT_EQ(analyticsLines(rt.runtime.trace().recent()), expected);
@@ -73,12 +74,12 @@ TEST(BuildSettings, AnalyticsKeysHaveTheirFormAndBelongToThreeTargets) {
     for (const char* target : {"apple", "amazon", "google"}) {
         SCOPED_TRACE(target);
         EXPECT_TRUE(buildsettings::isAnalyticsKey(
-            buildsettings::analyticsKey(testing::targetNamed(target))));
+            targetProfile(testing::targetNamed(target)).analyticsKey));
     }
-    EXPECT_NE(buildsettings::analyticsKey(platform::Target::Apple),
-              buildsettings::analyticsKey(platform::Target::Google));
+    EXPECT_NE(targetProfile(platform::Target::Apple).analyticsKey,
+              targetProfile(platform::Target::Google).analyticsKey);
     for (const char* target : {"nook", "windows", "none"})
-        EXPECT_TRUE(buildsettings::analyticsKey(testing::targetNamed(target)).empty()) << target;
+        EXPECT_TRUE(targetProfile(testing::targetNamed(target)).analyticsKey.empty()) << target;
     EXPECT_FALSE(buildsettings::isAnalyticsKey("TESSARYAPPLE0000000"));    // 19
     EXPECT_FALSE(buildsettings::isAnalyticsKey("TESSARYAPPLE0000000a"));   // lower case
     EXPECT_FALSE(buildsettings::isAnalyticsKey("TESSARYAPPLE00000000X"));  // 21

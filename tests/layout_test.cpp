@@ -690,7 +690,7 @@ std::vector<State> states() {
     // The unlock banner at rest, for the shortest, a two-digit and the last level's number.
     for (int level : {2, 10, 40})
         all.push_back({"Banner" + std::to_string(level), [level](Game& g) {
-                           winAt(g, (level - 1) * kPuzzlesPerUnlock, 5);
+                           winAt(g, LevelRules::puzzlesNeeded(level), 5);
                            g.wait(800);  // slid in, resting
                            const std::string words =
                                "LEVEL " + std::to_string(level) + " UNLOCKED!";

@@ -10,6 +10,7 @@
 #include "code/buildsettings.h"
 #include "code/help/help.h"
 #include "code/options/options.h"
+#include "code/targets.h"
 #include "tests/menus_fixture.h"
 
 namespace tessary {

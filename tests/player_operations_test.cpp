@@ -21,6 +21,7 @@
 #include "code/gameplay/screen.h"
 #include "code/kvdata.h"
 #include "code/settings.h"
+#include "code/targets.h"
 #include "platform/dump.h"
 #include "platform/sqlite/box_store.h"
 #include "tests/fakes.h"
@@ -313,7 +314,7 @@ TEST_F(PlayerOperations, SignUpNowStoresItsFlagOnEveryTarget) {
         answer(2);
         EXPECT_TRUE(settings().didSubmitNewsletter());
         EXPECT_TRUE(onDisk("submittedNewsletter").isSet());
-        const std::string_view form = buildsettings::signUpForm(testing::targetNamed(target));
+        const std::string_view form = targetProfile(testing::targetNamed(target)).signUpForm;
         EXPECT_EQ(test_->system->opened, form.empty()
                                              ? std::vector<std::string>{}
                                              : std::vector<std::string>{std::string(form)});

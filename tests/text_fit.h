@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "code/levels/levelrules.h"
 #include "platform/text.h"
 
 namespace tessary::testing {
@@ -59,14 +60,13 @@ inline std::vector<FitCase> fitCases(const std::vector<std::string>& themeNames)
     using platform::TextAlign;
     std::vector<FitCase> cases;
     constexpr int kLevels = 40;
-    constexpr int kPuzzlesPerUnlock = 30;
     for (int n = 1; n <= kLevels; ++n) {
         cases.push_back({"level title on its face", "CubanoWhiteMedium",
                          "LEVEL " + std::to_string(n), 3, kListFaceRoom});
         if (n >= 2) {
             cases.push_back(
                 {"locked level's price line", "CubanoWhiteSmall",
-                 "GET " + std::to_string((n - 1) * kPuzzlesPerUnlock) + " CORRECT  OR  500  ", 3,
+                 "GET " + std::to_string(LevelRules::puzzlesNeeded(n)) + " CORRECT  OR  500  ", 3,
                  kListFaceRoom, TextAlign::Center, kListCoinWidth});
             cases.push_back({"banner between its stars", "CubanoWhiteLevel",
                              "LEVEL " + std::to_string(n) + " UNLOCKED!", 3, kBannerRoom});

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "code/kvanalytics.h"
+#include "code/levels/levelrules.h"
 #include "code/settings.h"
 
 namespace tessary::gameplay {
@@ -93,8 +94,8 @@ WinRecord recordWin(Settings& settings, KvAnalytics& analytics, const PuzzleRef&
     }
     if (ref.mode == Mode::Level) {
         const int solved = settings.puzzlesCompleted;
-        if (solved % kPuzzlesPerLevelUnlock == 0) {
-            const int next = solved / kPuzzlesPerLevelUnlock + 1;
+        if (solved % LevelRules::kPuzzlesPerOpening == 0) {
+            const int next = solved / LevelRules::kPuzzlesPerOpening + 1;
             if (!settings.isLevelUnlocked(next) && next <= settings.totalLevels)
                 record.unlockedLevel = next;
         }

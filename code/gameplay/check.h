@@ -34,8 +34,6 @@ const Puzzle* puzzleWords(const Settings& settings, const PuzzleRef& ref);
 
 // The score a puzzle starts at; every wrong full row takes one point off, without a floor.
 inline constexpr int kStartScore = 100;
-// The banner names the next level every this many level puzzles solved.
-inline constexpr int kPuzzlesPerLevelUnlock = 30;
 // The prize is credited with the win; this long after it, the counter shows it with `coins`.
 inline constexpr double kAwardDelayMs = 750;
 

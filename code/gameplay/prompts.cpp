@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "code/app.h"
-#include "code/buildsettings.h"
 #include "code/gameplay/link.h"
+#include "code/targets.h"
 
 namespace tessary::gameplay {
 
@@ -31,10 +31,11 @@ void answerRate(Tessary& app, int button) {
         app.settings().setReviewed();
         app.analytics().logEvent("reviewClicked",
                                  AnalyticsParams{{"numWins", app.settings().getNumWins()}});
-        // The phone stores rate through their popup; the `windows` store by its page.
+        // The phone stores rate through their popup; a store without one by its page.
         const Target target = app.runtime().target();
-        if (target == Target::Windows)
-            app.runtime().system().openUrl(std::string(buildsettings::kStorePageWindows));
+        if (const TargetProfile profile = targetProfile(target);
+            profile.rating == RatingKind::StorePage)
+            app.runtime().system().openUrl(std::string(profile.ratingDetail));
         else
             app.runtime().ratingPopup().show(ratingRequest(target));
     }
@@ -85,33 +86,30 @@ void showPrompt(Prompt prompt, const std::weak_ptr<ScreenLink>& link) {
 }
 
 platform::RatingPopup::Request ratingRequest(Target target) {
-    namespace bs = buildsettings;
+    const TargetProfile profile = targetProfile(target);
     platform::RatingPopup::Request request;
-    switch (target) {
-        case Target::Apple:
-            request.iosAppId = bs::kStoreAppIdApple;
+    switch (profile.rating) {
+        case RatingKind::StoreAppId:
+            request.iosAppId = profile.ratingDetail;
             break;
-        case Target::Nook:
-            request.nookAppEAN = bs::kStoreEanNook;
-            request.supportedAndroidStores = {"nook"};
+        case RatingKind::Ean:
+            request.nookAppEAN = profile.ratingDetail;
             break;
-        case Target::Amazon:
-            request.androidAppPackageName = bs::kPackageNameAmazon;
-            request.supportedAndroidStores = {"amazon"};
+        case RatingKind::PackageName:
+            request.androidAppPackageName = profile.ratingDetail;
             break;
-        case Target::Google:
-            request.androidAppPackageName = bs::kPackageNameGoogle;
-            request.supportedAndroidStores = {"google"};
-            break;
-        default:
-            // A build for no store asks for the popup without details.
+        case RatingKind::StorePage:
+        case RatingKind::NoDetails:
+            // Without store details the popup is asked for bare.
             break;
     }
+    if (!profile.ratingStore.empty())
+        request.supportedAndroidStores = {std::string(profile.ratingStore)};
     return request;
 }
 
 std::optional<std::string> signUpForm(Target target) {
-    const std::string_view form = buildsettings::signUpForm(target);
+    const std::string_view form = targetProfile(target).signUpForm;
     if (form.empty()) return std::nullopt;
     return std::string(form);
 }

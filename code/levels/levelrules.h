@@ -31,7 +31,8 @@ class LevelRules {
 
     explicit LevelRules(ListProgress progress) : progress_(std::move(progress)) {}
 
-    // Level 1 always; level k once 30 x (k - 1) level puzzles are solved, or unlocked with coins.
+    // Level 1 always; level k once kPuzzlesPerOpening x (k - 1) level puzzles are solved, or
+    // unlocked with coins.
     bool isLevelOpen(int level) const;
     // Only by unlocking.
     bool isThemeOpen(int theme) const;

@@ -4,6 +4,7 @@
 
 #include "code/app.h"
 #include "code/pressbutton.h"
+#include "code/targets.h"
 
 namespace tessary {
 
@@ -97,14 +98,15 @@ double tileY(TitleTile tile, double cy) {
 }  // namespace
 
 std::vector<double> smallButtonOffsets(Target target) {
-    if (target == Target::Apple)
+    // The leaderboard's button makes a fourth.
+    if (targetProfile(target).leaderboard)
         return {-1.5 * kSmallButtonPitch, -0.5 * kSmallButtonPitch, 0.5 * kSmallButtonPitch,
                 1.5 * kSmallButtonPitch};
     return {-kSmallButtonPitch, 0, kSmallButtonPitch};
 }
 
 bool offersFreeCoins(Target target, bool canShowVungle, bool videoReady, int numWins) {
-    return target != Target::Windows && canShowVungle && videoReady && numWins > 0;
+    return targetProfile(target).videoLibrary && canShowVungle && videoReady && numWins > 0;
 }
 
 MainMenuScene::MainMenuScene(Tessary& app) : app_(app), ready_(std::make_shared<bool>(false)) {}
@@ -113,6 +115,7 @@ void MainMenuScene::created() {
     Runtime& runtime = app_.runtime();
     Settings& settings = app_.settings();
     const Target target = runtime.target();
+    const TargetProfile profile = targetProfile(target);
     const double w = runtime.content().width;
     const double h = runtime.content().height;
 
@@ -136,7 +139,7 @@ void MainMenuScene::created() {
         addButton(button);
     };
     wide("images/main_play.png", "play", kPlayHeightShare * h);
-    if (target != Target::Windows)
+    if (profile.moreGames != MoreGames::Absent)
         wide("images/main_moregames.png", "moregames", kMoreGamesHeightShare * h);
 
     const std::vector<double> offsets = smallButtonOffsets(target);
@@ -155,11 +158,11 @@ void MainMenuScene::created() {
     const bool soundIsOn = settings.getSound();
     soundOn_->alpha = soundIsOn ? 1 : 0;
     soundOff_->alpha = soundIsOn ? 0 : 1;
-    if (target == Target::Apple) small("images/main_gamecenter.png", "gamecenter", 3);
+    if (profile.leaderboard) small("images/main_gamecenter.png", "gamecenter", 3);
 
     KvAds& ads = app_.ads();
     // Asked in this order: a target without rewarded videos is never asked whether one is ready.
-    const bool canShowVungle = target != Target::Windows && ads.canShowVungle();
+    const bool canShowVungle = profile.videoLibrary && ads.canShowVungle();
     const bool videoReady = canShowVungle && ads.isVungleAdAvailable();
     if (offersFreeCoins(target, canShowVungle, videoReady, settings.getNumWins())) {
         auto coins = newImage(view(), "images/main_freecoins.png", kFreeCoinsSize, kFreeCoinsSize);
@@ -268,7 +271,7 @@ void MainMenuScene::onPress(DisplayObject& button) {
     if (id == "play") {
         runtime.scenes().gotoScene("levels");
     } else if (id == "moregames") {
-        if (runtime.target() == Target::None)
+        if (targetProfile(runtime.target()).moreGames == MoreGames::StandIn)
             runtime.alerts().show("More Games", "On the device More Games would pop up here.",
                                   {"Ok"}, [](int) {});
         else

@@ -4,6 +4,7 @@
 #include "code/app.h"
 #include "code/buildsettings.h"
 #include "code/pressbutton.h"
+#include "code/targets.h"
 
 namespace tessary {
 
@@ -38,7 +39,7 @@ std::string facebookAppLink() {
 std::vector<std::string> openSocialPage(System& system, Target target, const std::string& appLink,
                                         const std::string& webPage) {
     // The results of opening the web page are not looked at: a failure leaves the player here.
-    if (target == Target::Windows) {
+    if (!targetProfile(target).socialApps) {
         system.openUrl(webPage);
         return {webPage};
     }
@@ -96,7 +97,7 @@ void OptionsScene::onPress(DisplayObject& button) {
     app_.sound().playSound(app_.sounds().click);
     if (button.id == "newsletter") {
         // Nothing to open on the targets without a sign-up form; the click is all.
-        if (const std::string_view form = buildsettings::signUpForm(target); !form.empty())
+        if (const std::string_view form = targetProfile(target).signUpForm; !form.empty())
             runtime.system().openUrl(std::string(form));
     } else if (button.id == "like") {
         openSocialPage(runtime.system(), target, facebookAppLink(),
