@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "code/app.h"
 #include "code/content.h"
 #include "code/gameplay/check.h"
 #include "code/gameplay/hints.h"
@@ -16,6 +15,7 @@
 #include "code/gameplay/prompts.h"
 #include "code/images.h"
 #include "code/pressbutton.h"
+#include "code/services.h"
 #include "code/utility.h"
 #include "platform/particles.h"
 
@@ -174,7 +174,7 @@ struct HintRow {
 // ended finds nothing and does nothing.
 class PuzzleScreen : public std::enable_shared_from_this<PuzzleScreen> {
   public:
-    PuzzleScreen(Tessary& app, Scene& scene);
+    PuzzleScreen(Services& app, Scene& scene);
     // Builds the visit of the selected puzzle; false when the selection names none.
     bool build();
     bool key(const KeyEvent& event);
@@ -243,7 +243,7 @@ class PuzzleScreen : public std::enable_shared_from_this<PuzzleScreen> {
     void stepStars(double nowMs);
     void onContinue();
 
-    Tessary& app_;
+    Services& app_;
     Runtime& runtime_;
     Settings& settings_;
     Scene& scene_;
@@ -311,7 +311,7 @@ constexpr std::array<HintRow, 4> kHints{{
 
 }  // namespace
 
-PuzzleScreen::PuzzleScreen(Tessary& app, Scene& scene)
+PuzzleScreen::PuzzleScreen(Services& app, Scene& scene)
     : app_(app),
       runtime_(app.runtime()),
       settings_(app.settings()),
@@ -563,34 +563,34 @@ bool PuzzleScreen::key(const KeyEvent& event) {
 template <typename F>
 void PuzzleScreen::ask(const std::string& message, std::vector<std::string> buttons, F answer) {
     dialogWaiting_ = true;
-    runtime_.alerts().show("", message, std::move(buttons),
-                           guarded([answer](PuzzleScreen& s, int button) {
-                               s.dialogWaiting_ = false;
-                               answer(s, button);
-                           }));
+    app_.dialogs().show("", message, std::move(buttons),
+                        guarded([answer](PuzzleScreen& s, int button) {
+                            s.dialogWaiting_ = false;
+                            answer(s, button);
+                        }));
 }
 
 void PuzzleScreen::tell(const std::string& message) {
     dialogWaiting_ = true;
-    runtime_.alerts().show("", message, {"OK"},
-                           guarded([](PuzzleScreen& s, int) { s.dialogWaiting_ = false; }));
+    app_.dialogs().show("", message, {"OK"},
+                        guarded([](PuzzleScreen& s, int) { s.dialogWaiting_ = false; }));
 }
 
 void PuzzleScreen::onBack() {
     if (won_ || dialogWaiting_) return;
     play(app_.sounds().clack);
     if (board_->filledSlotCount() == 0) {
-        runtime_.scenes().gotoScene("levels");
+        app_.scenes().gotoScene("levels");
         return;
     }
     dialogWaiting_ = true;
-    runtime_.alerts().show(
+    app_.dialogs().show(
         "", "Are you sure you want to go back? You will lose all progress for this puzzle.",
         {"Yes, Go back", "Cancel"}, guarded([](PuzzleScreen& s, int button) {
             s.dialogWaiting_ = false;
             if (button != 1 && button != 2) return;
             s.play(s.app_.sounds().clack);
-            if (button == 1) s.runtime_.scenes().gotoScene("levels");
+            if (button == 1) s.app_.scenes().gotoScene("levels");
         }));
 }
 
@@ -722,7 +722,7 @@ void PuzzleScreen::win() {
                             award = std::weak_ptr<Text>(award), coin = std::weak_ptr<Image>(coin)] {
                 const auto alive = link.lock();
                 if (!alive) return;
-                Tessary& app = alive->app();
+                Services& app = alive->services();
                 app.sound().playSound(app.sounds().coins);
                 alive->refreshCoinCounter();
                 if (const auto a = award.lock()) a->alpha = 1;
@@ -815,17 +815,17 @@ void PuzzleScreen::onContinue() {
     continued_ = true;
     play(app_.sounds().clack);
     if (advanceToNextPuzzle(settings_))
-        runtime_.scenes().reloadScene();
+        app_.scenes().reloadScene();
     else
-        runtime_.scenes().gotoScene("levels");
+        app_.scenes().gotoScene("levels");
 }
 
 void ScreenLink::refreshCoinCounter() const {
     if (const auto counter = counter_.lock())
-        counter->setText(static_cast<std::int64_t>(app_.settings().coins()));
+        counter->setText(static_cast<std::int64_t>(services_.settings().coins()));
 }
 
-GameplayScene::GameplayScene(Tessary& app) : app_(app) {}
+GameplayScene::GameplayScene(Services& app) : app_(app) {}
 
 GameplayScene::~GameplayScene() = default;
 

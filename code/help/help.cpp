@@ -1,7 +1,7 @@
 #include "code/help/help.h"
 
-#include "code/app.h"
 #include "code/images.h"
+#include "code/services.h"
 
 namespace tessary {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "code/app.h"
 #include "code/pressbutton.h"
+#include "code/services.h"
 
 namespace tessary {
 
@@ -50,7 +50,7 @@ Bounds listWindow(double width, double height) {
             top + kMaskHeight * yScale};
 }
 
-LevelsScene::LevelsScene(Tessary& app) : app_(app) {}
+LevelsScene::LevelsScene(Services& app) : app_(app) {}
 
 LevelsScene::~LevelsScene() {
     tearDown();
@@ -266,7 +266,7 @@ void LevelsScene::act(ListButton& button) {
 // Each answer acts on the progress model by the number it was asked about, then rebuilds the
 // level list on show, if one is: the screen that asked may be gone by the time of the answer, or
 // replaced by a new one, which must show the change too.
-void LevelsScene::rebuildShown(Tessary& app) {
+void LevelsScene::rebuildShown(Services& app) {
     if (auto* shown = dynamic_cast<LevelsScene*>(app.runtime().scenes().current()))
         shown->rebuild();
 }

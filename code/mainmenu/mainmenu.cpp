@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "code/app.h"
 #include "code/pressbutton.h"
+#include "code/services.h"
 
 namespace tessary {
 
@@ -107,7 +107,7 @@ bool offersFreeCoins(Target target, bool canShowVungle, bool videoReady, int num
     return target != Target::Windows && canShowVungle && videoReady && numWins > 0;
 }
 
-MainMenuScene::MainMenuScene(Tessary& app) : app_(app), ready_(std::make_shared<bool>(false)) {}
+MainMenuScene::MainMenuScene(Services& app) : app_(app), ready_(std::make_shared<bool>(false)) {}
 
 void MainMenuScene::created() {
     Runtime& runtime = app_.runtime();
