@@ -37,7 +37,7 @@ std::string reminderText(int puzzlesCompleted, bool nextLevelUnlocked, bool next
 class Tessary final : public Services {
   public:
     Tessary(platform::Runtime& runtime, const platform::Options& options);
-    ~Tessary();
+    ~Tessary() override;
     Tessary(const Tessary&) = delete;
     Tessary& operator=(const Tessary&) = delete;
 

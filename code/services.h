@@ -22,6 +22,11 @@ class ScreenLink;
 // and nothing of the root's start-up, events or ownership.
 class Services {
   public:
+    virtual ~Services() = default;
+    Services(const Services&) = delete;
+    Services& operator=(const Services&) = delete;
+    Services(Services&&) = delete;
+    Services& operator=(Services&&) = delete;
     virtual platform::Runtime& runtime() = 0;
     // The player's dialogs.
     virtual platform::Alerts& dialogs() = 0;
@@ -40,9 +45,6 @@ class Services {
 
   protected:
     Services() = default;
-    ~Services() = default;
-    Services(const Services&) = delete;
-    Services& operator=(const Services&) = delete;
 };
 
 }  // namespace tessary

@@ -232,9 +232,10 @@ class PuzzleScreen : public std::enable_shared_from_this<PuzzleScreen> {
     void answerHint(const HintRow& hint, int button);
     // Applies the hint and, when it did something, charges its price and counts it in one save.
     void useHint(const HintRow& hint);
-    // A dialog of this screen; while it waits, the hint bar and the back arrow wait too.
+    // A dialog of this screen, with "OK" and "Cancel" when it asks; while it waits, the hint bar
+    // and the back arrow wait too.
     template <typename F>
-    void ask(const std::string& message, std::vector<std::string> buttons, F answer);
+    void ask(const std::string& message, const F& answer);
     void tell(const std::string& message);
 
     void win();
@@ -337,7 +338,7 @@ bool PuzzleScreen::build() {
 
     puzzleScore_ = kStartScore;
     puzzleHints_ = 0;
-    startTime_ = runtime_.clock().nowSeconds();
+    startTime_ = app_.clock().nowSeconds();
     runtime_.random().seed(static_cast<std::uint64_t>(startTime_));
 
     const Puzzle& words = *puzzleWords(settings_, ref_);
@@ -346,7 +347,7 @@ bool PuzzleScreen::build() {
     std::vector<std::string> clues(words.begin() + 1, words.begin() + kWordsPerPuzzle);
     shuffle(clues, runtime_.random());
     board_ = Board::forPuzzle(words.front(), ref_.pack, ref_.puzzle, runtime_.random(),
-                              runtime_.clock().nowSeconds());
+                              app_.clock().nowSeconds());
 
     buildHeader();
     buildBoard();
@@ -561,9 +562,9 @@ bool PuzzleScreen::key(const KeyEvent& event) {
 }
 
 template <typename F>
-void PuzzleScreen::ask(const std::string& message, std::vector<std::string> buttons, F answer) {
+void PuzzleScreen::ask(const std::string& message, const F& answer) {
     dialogWaiting_ = true;
-    app_.dialogs().show("", message, std::move(buttons),
+    app_.dialogs().show("", message, {"OK", "Cancel"},
                         guarded([answer](PuzzleScreen& s, int button) {
                             s.dialogWaiting_ = false;
                             answer(s, button);
@@ -606,7 +607,7 @@ void PuzzleScreen::onHint(const HintRow& hint) {
         tell(hint.blockedText);
         return;
     }
-    ask(priceQuestion(hint.question, settings_.*hint.price), {"OK", "Cancel"},
+    ask(priceQuestion(hint.question, settings_.*hint.price),
         [&hint](PuzzleScreen& s, int button) { s.answerHint(hint, button); });
 }
 
@@ -641,7 +642,7 @@ void PuzzleScreen::useHint(const HintRow& hint) {
 }
 
 bool PuzzleScreen::applyReorder() {
-    runtime_.random().seed(static_cast<std::uint64_t>(runtime_.clock().nowSeconds()));
+    runtime_.random().seed(static_cast<std::uint64_t>(app_.clock().nowSeconds()));
     for (const ReorderOutcome::Move& move : reorder(*board_, runtime_.random()).moves)
         showTileAt(move.tile, homePoint(move.home), 1, false);
     return true;
@@ -657,7 +658,7 @@ bool PuzzleScreen::applyRemove() {
 }
 
 bool PuzzleScreen::applyReveal() {
-    runtime_.random().seed(static_cast<std::uint64_t>(runtime_.clock().nowSeconds()));
+    runtime_.random().seed(static_cast<std::uint64_t>(app_.clock().nowSeconds()));
     const RevealOutcome outcome = revealLetter(*board_, runtime_.random());
     if (outcome.kind == RevealKind::FreeTile || outcome.kind == RevealKind::MovedTile) {
         showTileInSlot(outcome.tile, true);
@@ -760,7 +761,7 @@ void PuzzleScreen::win() {
 
     const WinRecord record = recordWin(settings_, app_.analytics(), ref_,
                                        {puzzleScore_, puzzleHints_, earlierCompleted, prize,
-                                        startTime_, runtime_.clock().nowSeconds()});
+                                        startTime_, app_.clock().nowSeconds()});
     if (record.unlockedLevel) showUnlockBanner(*record.unlockedLevel);
     if (record.prompt != Prompt::None)
         // On the application's clock: the prompt comes even if the player has moved on.
@@ -834,7 +835,7 @@ void GameplayScene::entered() {
     if (!screen_->build()) {
         screen_.reset();
         app_.runtime().trace().log("no puzzle is selected; back to the selection");
-        app_.runtime().scenes().gotoScene("levels");
+        app_.scenes().gotoScene("levels");
     }
 }
 

@@ -116,7 +116,7 @@ bool HelpScene::onTouch(const TouchEvent& event) {
     if (page_ < kPages)
         showPage(page_ + 1);
     else
-        app_.runtime().scenes().gotoScene("mainmenu");
+        app_.scenes().gotoScene("mainmenu");
     return true;
 }
 

@@ -238,14 +238,14 @@ void MainMenuScene::scheduleWelcomeCheck() {
     app_.runtime().motion().after(kWelcomeCheckMs, [&app = app_] {
         Settings& settings = app.settings();
         if (settings.getNumOpens() > 1 || settings.didShowTutorial()) return;
-        app.runtime().alerts().show("Welcome!",
-                                    "Please check out the instructions before you start playing.",
-                                    {"Continue"}, [&app](int button) {
-                                        if (button != 1) return;
-                                        app.sound().playSound(app.sounds().click);
-                                        app.settings().showedTutorial();
-                                        app.runtime().scenes().gotoScene("help");
-                                    });
+        app.dialogs().show("Welcome!",
+                           "Please check out the instructions before you start playing.",
+                           {"Continue"}, [&app](int button) {
+                               if (button != 1) return;
+                               app.sound().playSound(app.sounds().click);
+                               app.settings().showedTutorial();
+                               app.scenes().gotoScene("help");
+                           });
     });
 }
 
@@ -295,7 +295,7 @@ void MainMenuScene::toggleSound() {
 }
 
 void MainMenuScene::offerFreeCoins() {
-    Alerts& alerts = app_.runtime().alerts();
+    Alerts& alerts = app_.dialogs();
     if (!app_.ads().canPlayVungleToday()) {
         alerts.show("Sorry!",
                     "You have exceeded the maximum videos you can watch in a day. Please try "
