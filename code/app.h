@@ -11,6 +11,7 @@
 #include "code/kventerprise.h"
 #include "code/kvnews.h"
 #include "code/kvsound.h"
+#include "code/services.h"
 #include "code/settings.h"
 #include "platform/options.h"
 #include "platform/runtime.h"
@@ -32,29 +33,33 @@ std::string reminderText(int puzzlesCompleted, bool nextLevelUnlocked, bool next
 
 // The application root: every game module, created once at start-up and alive until exit, and
 // the start-up sequence, the application events, the reminders and the device back key.
-class Tessary {
+class Tessary final : public Services {
   public:
     Tessary(platform::Runtime& runtime, const platform::Options& options);
-    ~Tessary();
+    ~Tessary() override;
     Tessary(const Tessary&) = delete;
     Tessary& operator=(const Tessary&) = delete;
 
     // The start-up sequence, in order; an error (content that fails validation) is fatal.
     platform::Status start();
 
-    platform::Runtime& runtime() { return runtime_; }
-    KvSound& sound() { return sound_; }
-    KvAnalytics& analytics() { return analytics_; }
+    platform::Runtime& runtime() override { return runtime_; }
+    platform::Alerts& dialogs() override { return runtime_.alerts(); }
+    platform::SceneManager& scenes() override { return runtime_.scenes(); }
+    platform::Clock& clock() override { return runtime_.clock(); }
+    KvSound& sound() override { return sound_; }
+    KvAnalytics& analytics() override { return analytics_; }
     KvData& data() { return *data_; }
-    Settings& settings() { return *settings_; }
-    Animate& animate() { return animate_; }
-    const SoundCatalogue& sounds() const { return sounds_; }
+    Settings& settings() override { return *settings_; }
+    Animate& animate() override { return animate_; }
+    const SoundCatalogue& sounds() const override { return sounds_; }
     EventChannel& events() { return events_; }
-    KvEnterprise& enterprise() { return enterprise_; }
-    KvAds& ads() { return *ads_; }
-    KvNews& news() { return *news_; }
-    // What a puzzle screen's late effects (the coin award, the prompts) reach after it is gone.
-    const std::shared_ptr<gameplay::ScreenLink>& gameplayLink() const { return gameplayLink_; }
+    KvEnterprise& enterprise() override { return enterprise_; }
+    KvAds& ads() override { return *ads_; }
+    KvNews& news() override { return *news_; }
+    const std::shared_ptr<gameplay::ScreenLink>& gameplayLink() const override {
+        return gameplayLink_;
+    }
 
   private:
     void onAppEvent(platform::AppEvent event);

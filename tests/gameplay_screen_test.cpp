@@ -483,6 +483,46 @@ TEST_F(GameplayScreenTest, PaidHintsNeedTheCoinsAndAskFirst) {
     EXPECT_EQ(names, (std::vector<std::string>{"remove", "reveal"}));
 }
 
+// Each paid hint reads its own price from the progress model, when the bar is built and again
+// when it is used: distinct prices show which field each label, question and charge came from.
+TEST_F(GameplayScreenTest, EachPaidHintPricesItselfFromItsOwnField) {
+    start("none", 1, 21);  // "tree"
+    settings().removePrice = 120;
+    settings().revealPrice = 130;
+    settings().solvePrice = 140;
+    settings().addCoins(1000);
+    rt().scenes().reloadScene();
+    rt().settle();
+    for (const char* label : {"FREE", "120", "130", "140"})
+        EXPECT_TRUE(showsText(label)) << label;
+
+    struct Case {
+        const char* hint;
+        int Settings::*price;
+        const char* question;
+    };
+    const Case cases[] = {
+        {"remove", &Settings::removePrice, "Remove a letter? (125 coins)"},
+        {"reveal", &Settings::revealPrice, "Reveal a letter? (135 coins)"},
+        {"solve", &Settings::solvePrice, "Solve the puzzle? (145 coins)"},  // last: it wins
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hint);
+        settings().*c.price += 5;  // changed while the bar stands
+        const int before = settings().coins();
+        tap(c.hint);
+        ASSERT_NE(dialog(), nullptr);
+        EXPECT_EQ(dialog()->message, c.question);
+        rt().alerts().press(1);
+        // A win credits its prize with its save at once; the counter shows it later.
+        const int prize = scene()->isWon() ? settings().puzzlePrize : 0;
+        EXPECT_EQ(settings().coins(), before - settings().*c.price + prize);
+        EXPECT_EQ(coinCounter(), std::to_string(before - settings().*c.price));
+    }
+    EXPECT_TRUE(scene()->isWon());
+    EXPECT_EQ(scene()->puzzleHints(), 3);
+}
+
 TEST_F(GameplayScreenTest, RemoveWithNothingLeftToRemoveChargesNothing) {
     start("none", 38, 40);  // "grandmother": one filler
     settings().addCoins(300);

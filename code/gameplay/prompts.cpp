@@ -4,8 +4,9 @@
 #include <array>
 #include <string_view>
 
-#include "code/app.h"
+#include "code/buildsettings.h"
 #include "code/gameplay/link.h"
+#include "code/services.h"
 #include "code/targets.h"
 
 namespace tessary::gameplay {
@@ -22,7 +23,7 @@ bool among(const std::array<int, N>& list, int value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-void answerRate(Tessary& app, int button) {
+void answerRate(Services& app, int button) {
     const SoundCatalogue& sounds = app.sounds();
     if (button == 1) {
         app.sound().playSound(sounds.clack);
@@ -41,7 +42,7 @@ void answerRate(Tessary& app, int button) {
     }
 }
 
-void answerNewsletter(Tessary& app, int button) {
+void answerNewsletter(Services& app, int button) {
     const SoundCatalogue& sounds = app.sounds();
     if (button == 1) {
         app.sound().playSound(sounds.clack);
@@ -66,14 +67,14 @@ Prompt promptDue(int numWins, bool didReview, bool didSubmitNewsletter) {
 void showPrompt(Prompt prompt, const std::weak_ptr<ScreenLink>& link) {
     const auto shared = link.lock();
     if (!shared || prompt == Prompt::None) return;
-    platform::Alerts& alerts = shared->app().runtime().alerts();
+    platform::Alerts& alerts = shared->services().dialogs();
     const auto answer = [link, prompt](int button) {
         const auto alive = link.lock();
         if (!alive) return;
         if (prompt == Prompt::Rate)
-            answerRate(alive->app(), button);
+            answerRate(alive->services(), button);
         else
-            answerNewsletter(alive->app(), button);
+            answerNewsletter(alive->services(), button);
     };
     if (prompt == Prompt::Rate)
         alerts.show("Enjoying Tessary?",

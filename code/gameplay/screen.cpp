@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "code/app.h"
 #include "code/content.h"
 #include "code/gameplay/check.h"
 #include "code/gameplay/hints.h"
@@ -16,6 +15,7 @@
 #include "code/gameplay/prompts.h"
 #include "code/images.h"
 #include "code/pressbutton.h"
+#include "code/services.h"
 #include "code/utility.h"
 #include "platform/particles.h"
 
@@ -72,20 +72,11 @@ constexpr double kHintCoinScale = 0.5;
 // Between a price and its coin: wider than the letter spacing, so that the coin does not read as
 // one more digit.
 constexpr double kPriceCoinGap = 4;
-enum class Hint { Reorder, Remove, Reveal, Solve };
-struct HintButton {
-    Hint hint;
-    const char* id;
-    ImageAsset image;
-    double x;  // share of the width
+// Where a hint's button sits: a share of the width, and its price label's offset from it.
+struct HintPlace {
+    double x;
     double labelDx;
 };
-constexpr std::array<HintButton, 4> kHintButtons{{
-    {Hint::Reorder, "reorder", images::kReorder, 0.2375, -2},
-    {Hint::Remove, "remove", images::kRemove, 0.4125, -7},
-    {Hint::Reveal, "reveal", images::kReveal, 0.5875, -7},
-    {Hint::Solve, "solve", images::kSolve, 0.7625, -7},
-}};
 
 // Win overlay: offsets from the screen centre; the y of most is 0.075H plus an offset.
 constexpr double kOverlayScale = 1.1;  // the dimming and the catcher overhang the screen
@@ -156,6 +147,26 @@ std::string priceQuestion(const char* question, int price) {
     return std::string(question) + " (" + std::to_string(price) + " coins)";
 }
 
+// One hint of the bar: everything the screen needs to offer it, price it, ask for it and use it.
+// The bar, the price labels and the one ask-and-answer flow walk these rows.
+struct HintRow {
+    const char* id = "";  // the button's id and name, and the analytics event of every use
+    ImageAsset image;
+    HintPlace place;
+    // Applies the rule to the board and shows what moved; false when nothing could be done.
+    bool (PuzzleScreen::*apply)() = nullptr;
+    // The price, read from the progress model at every use; null for a free hint, which is used
+    // at once, without a dialog, and shows "FREE" without a coin.
+    int Settings::*price = nullptr;
+    const char* question = nullptr;  // asked with the price before a paid hint is used
+    // Whether the board as it stands leaves the hint nothing to do, and what the player is told
+    // then instead of being asked.
+    bool (*blocked)(const Board&) = nullptr;
+    const char* blockedText = nullptr;
+    const char* nothingText = nullptr;  // told when `apply` found nothing to do
+    bool checks = false;                // the answer is checked afterwards: the row may be full
+};
+
 }  // namespace
 
 // One visit of the puzzle screen: the board and everything drawn for it. Touch handlers, dialog
@@ -163,7 +174,7 @@ std::string priceQuestion(const char* question, int price) {
 // ended finds nothing and does nothing.
 class PuzzleScreen : public std::enable_shared_from_this<PuzzleScreen> {
   public:
-    PuzzleScreen(Tessary& app, Scene& scene);
+    PuzzleScreen(Services& app, Scene& scene);
     // Builds the visit of the selected puzzle; false when the selection names none.
     bool build();
     bool key(const KeyEvent& event);
@@ -172,6 +183,13 @@ class PuzzleScreen : public std::enable_shared_from_this<PuzzleScreen> {
     int puzzleScore() const { return puzzleScore_; }
     int puzzleHints() const { return puzzleHints_; }
     bool isWon() const { return won_; }
+
+    // The rules of the hints applied to the board, and their outcomes shown; the hint table
+    // names them.
+    bool applyReorder();
+    bool applyRemove();
+    bool applyReveal();
+    bool applySolve();
 
   private:
     struct TileView {
@@ -207,17 +225,17 @@ class PuzzleScreen : public std::enable_shared_from_this<PuzzleScreen> {
     void countHint(const char* event);
 
     void onBack();
-    void onHint(Hint hint);
-    void reorderHint();
-    void removeHint();
-    void revealHint();
-    void solveHint();
-    void answerRemove(int button);
-    void answerReveal(int button);
-    void answerSolve(int button);
-    // A dialog of this screen; while it waits, the hint bar and the back arrow wait too.
-    void ask(const std::string& message, std::vector<std::string> buttons,
-             void (PuzzleScreen::*answer)(int));
+    // A touch on a hint's button: a free hint is used at once, a paid one the player can afford
+    // is asked for.
+    void onHint(const HintRow& hint);
+    bool affords(const HintRow& hint) const;
+    void answerHint(const HintRow& hint, int button);
+    // Applies the hint and, when it did something, charges its price and counts it in one save.
+    void useHint(const HintRow& hint);
+    // A dialog of this screen, with "OK" and "Cancel" when it asks; while it waits, the hint bar
+    // and the back arrow wait too.
+    template <typename F>
+    void ask(const std::string& message, const F& answer);
     void tell(const std::string& message);
 
     void win();
@@ -226,7 +244,7 @@ class PuzzleScreen : public std::enable_shared_from_this<PuzzleScreen> {
     void stepStars(double nowMs);
     void onContinue();
 
-    Tessary& app_;
+    Services& app_;
     Runtime& runtime_;
     Settings& settings_;
     Scene& scene_;
@@ -254,7 +272,47 @@ class PuzzleScreen : public std::enable_shared_from_this<PuzzleScreen> {
     Motion::Id starFrames_ = 0;
 };
 
-PuzzleScreen::PuzzleScreen(Tessary& app, Scene& scene)
+namespace {
+
+// Reveal fills an empty slot: a full row leaves it none.
+bool rowIsFull(const Board& board) {
+    return board.isFull();
+}
+
+// The hint bar, left to right.
+constexpr std::array<HintRow, 4> kHints{{
+    {.id = "reorder",
+     .image = images::kReorder,
+     .place = {0.2375, -2},
+     .apply = &PuzzleScreen::applyReorder},
+    {.id = "remove",
+     .image = images::kRemove,
+     .place = {0.4125, -7},
+     .apply = &PuzzleScreen::applyRemove,
+     .price = &Settings::removePrice,
+     .question = "Remove a letter?",
+     .nothingText = "Sorry, there are no more letters to remove."},
+    {.id = "reveal",
+     .image = images::kReveal,
+     .place = {0.5875, -7},
+     .apply = &PuzzleScreen::applyReveal,
+     .price = &Settings::revealPrice,
+     .question = "Reveal a letter?",
+     .blocked = &rowIsFull,
+     .blockedText = "Please clear one or more letters to use Reveal.",
+     .checks = true},
+    {.id = "solve",
+     .image = images::kSolve,
+     .place = {0.7625, -7},
+     .apply = &PuzzleScreen::applySolve,
+     .price = &Settings::solvePrice,
+     .question = "Solve the puzzle?",
+     .checks = true},
+}};
+
+}  // namespace
+
+PuzzleScreen::PuzzleScreen(Services& app, Scene& scene)
     : app_(app),
       runtime_(app.runtime()),
       settings_(app.settings()),
@@ -280,7 +338,7 @@ bool PuzzleScreen::build() {
 
     puzzleScore_ = kStartScore;
     puzzleHints_ = 0;
-    startTime_ = runtime_.clock().nowSeconds();
+    startTime_ = app_.clock().nowSeconds();
     runtime_.random().seed(static_cast<std::uint64_t>(startTime_));
 
     const Puzzle& words = *puzzleWords(settings_, ref_);
@@ -289,7 +347,7 @@ bool PuzzleScreen::build() {
     std::vector<std::string> clues(words.begin() + 1, words.begin() + kWordsPerPuzzle);
     shuffle(clues, runtime_.random());
     board_ = Board::forPuzzle(words.front(), ref_.pack, ref_.puzzle, runtime_.random(),
-                              runtime_.clock().nowSeconds());
+                              app_.clock().nowSeconds());
 
     buildHeader();
     buildBoard();
@@ -338,26 +396,22 @@ void PuzzleScreen::buildBoard() {
 
 void PuzzleScreen::buildHintBar() {
     const double y = kHintBarY * height_;
-    for (const HintButton& row : kHintButtons) {
-        const double x = row.x * width_;
-        auto button = newImage(*controlsLayer_, row.image);
+    for (const HintRow& hint : kHints) {
+        const double x = hint.place.x * width_;
+        auto button = newImage(*controlsLayer_, hint.image);
         button->x = x;
         button->y = y;
-        button->id = button->name = row.id;
-        const Hint hint = row.hint;
+        button->id = button->name = hint.id;
         attachPressButton(runtime_.input(), *button,
                           {kPressedScale,
                            {},
-                           guarded([hint](PuzzleScreen& s, DisplayObject&) { s.onHint(hint); }),
+                           guarded([&hint](PuzzleScreen& s, DisplayObject&) { s.onHint(hint); }),
                            {}});
-        std::string label = "FREE";
-        if (hint == Hint::Remove) label = std::to_string(settings_.removePrice);
-        if (hint == Hint::Reveal) label = std::to_string(settings_.revealPrice);
-        if (hint == Hint::Solve) label = std::to_string(settings_.solvePrice);
+        const std::string label = hint.price ? std::to_string(settings_.*hint.price) : "FREE";
         auto price =
-            runtime_.textStyles().create(*controlsLayer_, "CubanoGreySmall", x + row.labelDx,
+            runtime_.textStyles().create(*controlsLayer_, "CubanoGreySmall", x + hint.place.labelDx,
                                          y + kHintLabelDrop, label, kSpacing);
-        if (hint == Hint::Reorder) continue;
+        if (!hint.price) continue;
         // A price wider than the room beside its coin moves left until it clears the coin.
         const double coinLeft = x + kHintCoinDx - images::kCoin.width * kHintCoinScale / 2;
         price->x = std::min(price->x, coinLeft - kPriceCoinGap - price->width() / 2);
@@ -507,150 +561,121 @@ bool PuzzleScreen::key(const KeyEvent& event) {
     return true;
 }
 
-void PuzzleScreen::ask(const std::string& message, std::vector<std::string> buttons,
-                       void (PuzzleScreen::*answer)(int)) {
+template <typename F>
+void PuzzleScreen::ask(const std::string& message, const F& answer) {
     dialogWaiting_ = true;
-    runtime_.alerts().show("", message, std::move(buttons),
-                           guarded([answer](PuzzleScreen& s, int button) {
-                               s.dialogWaiting_ = false;
-                               (s.*answer)(button);
-                           }));
+    app_.dialogs().show("", message, {"OK", "Cancel"},
+                        guarded([answer](PuzzleScreen& s, int button) {
+                            s.dialogWaiting_ = false;
+                            answer(s, button);
+                        }));
 }
 
 void PuzzleScreen::tell(const std::string& message) {
     dialogWaiting_ = true;
-    runtime_.alerts().show("", message, {"OK"},
-                           guarded([](PuzzleScreen& s, int) { s.dialogWaiting_ = false; }));
+    app_.dialogs().show("", message, {"OK"},
+                        guarded([](PuzzleScreen& s, int) { s.dialogWaiting_ = false; }));
 }
 
 void PuzzleScreen::onBack() {
     if (won_ || dialogWaiting_) return;
     play(app_.sounds().clack);
     if (board_->filledSlotCount() == 0) {
-        runtime_.scenes().gotoScene("levels");
+        app_.scenes().gotoScene("levels");
         return;
     }
     dialogWaiting_ = true;
-    runtime_.alerts().show(
+    app_.dialogs().show(
         "", "Are you sure you want to go back? You will lose all progress for this puzzle.",
         {"Yes, Go back", "Cancel"}, guarded([](PuzzleScreen& s, int button) {
             s.dialogWaiting_ = false;
             if (button != 1 && button != 2) return;
             s.play(s.app_.sounds().clack);
-            if (button == 1) s.runtime_.scenes().gotoScene("levels");
+            if (button == 1) s.app_.scenes().gotoScene("levels");
         }));
 }
 
-void PuzzleScreen::onHint(Hint hint) {
+void PuzzleScreen::onHint(const HintRow& hint) {
     if (won_ || dialogWaiting_) return;
     play(app_.sounds().click);
-    switch (hint) {
-        case Hint::Reorder:
-            reorderHint();
-            return;
-        case Hint::Remove:
-            removeHint();
-            return;
-        case Hint::Reveal:
-            revealHint();
-            return;
-        case Hint::Solve:
-            solveHint();
-            return;
+    if (!hint.price) {
+        useHint(hint);
+        return;
     }
+    if (!affords(hint)) return;
+    if (hint.blocked && hint.blocked(*board_)) {
+        tell(hint.blockedText);
+        return;
+    }
+    ask(priceQuestion(hint.question, settings_.*hint.price),
+        [&hint](PuzzleScreen& s, int button) { s.answerHint(hint, button); });
 }
 
-void PuzzleScreen::reorderHint() {
-    countHint("reorder");
-    runtime_.random().seed(static_cast<std::uint64_t>(runtime_.clock().nowSeconds()));
-    for (const ReorderOutcome::Move& move : reorder(*board_, runtime_.random()).moves)
-        showTileAt(move.tile, homePoint(move.home), 1, false);
+bool PuzzleScreen::affords(const HintRow& hint) const {
+    return !hint.price || settings_.coins() >= settings_.*hint.price;
 }
 
-void PuzzleScreen::removeHint() {
-    if (settings_.coins() < settings_.removePrice) return;
-    ask(priceQuestion("Remove a letter?", settings_.removePrice), {"OK", "Cancel"},
-        &PuzzleScreen::answerRemove);
-}
-
-void PuzzleScreen::answerRemove(int button) {
+void PuzzleScreen::answerHint(const HintRow& hint, int button) {
     if (button == 2) play(app_.sounds().clack);
     if (button != 1) return;
     play(app_.sounds().click);
-    // Nothing else spends coins while the dialog is open; this only keeps the balance honest.
-    if (settings_.coins() < settings_.removePrice) return;
-    const RemoveOutcome outcome = removeLetter(*board_, runtime_.random());
-    if (outcome.tile == 0) {
-        tell("Sorry, there are no more letters to remove.");
+    // Nothing else spends coins or fills the row while the dialog is open; this only keeps the
+    // balance honest, so that coins never buy nothing.
+    if (!affords(hint) || (hint.blocked && hint.blocked(*board_))) return;
+    useHint(hint);
+}
+
+void PuzzleScreen::useHint(const HintRow& hint) {
+    if (!(this->*hint.apply)()) {
+        if (hint.nothingText) tell(hint.nothingText);
         return;
     }
+    if (hint.price) {
+        const Settings::SaveGroup group(settings_);  // the price and the count in one save
+        settings_.useCoins(settings_.*hint.price);
+        countHint(hint.id);
+    } else {
+        countHint(hint.id);  // saved by itself, before it is logged
+    }
+    if (hint.price) refreshCoins();
+    if (hint.checks) check();
+}
+
+bool PuzzleScreen::applyReorder() {
+    runtime_.random().seed(static_cast<std::uint64_t>(app_.clock().nowSeconds()));
+    for (const ReorderOutcome::Move& move : reorder(*board_, runtime_.random()).moves)
+        showTileAt(move.tile, homePoint(move.home), 1, false);
+    return true;
+}
+
+bool PuzzleScreen::applyRemove() {
+    const RemoveOutcome outcome = removeLetter(*board_, runtime_.random());
+    if (outcome.tile == 0) return false;
     tiles_[static_cast<std::size_t>(outcome.tile - 1)].group->alpha = kRemovedAlpha;
     showTileHome(outcome.tile, false);
     if (outcome.fromSlot != 0) hideWrongBar();
-    {
-        const Settings::SaveGroup group(settings_);  // the price and the count in one save
-        settings_.useCoins(settings_.removePrice);
-        countHint("remove");
-    }
-    refreshCoins();
+    return true;
 }
 
-void PuzzleScreen::revealHint() {
-    if (settings_.coins() < settings_.revealPrice) return;
-    if (board_->isFull()) {
-        tell("Please clear one or more letters to use Reveal.");
-        return;
-    }
-    ask(priceQuestion("Reveal a letter?", settings_.revealPrice), {"OK", "Cancel"},
-        &PuzzleScreen::answerReveal);
-}
-
-void PuzzleScreen::answerReveal(int button) {
-    if (button == 2) play(app_.sounds().clack);
-    if (button != 1) return;
-    play(app_.sounds().click);
-    // The row cannot fill while the dialog is open; were it full, the coins would buy nothing.
-    if (board_->isFull() || settings_.coins() < settings_.revealPrice) return;
-    {
-        const Settings::SaveGroup group(settings_);  // the count and the price in one save
-        countHint("reveal");
-        settings_.useCoins(settings_.revealPrice);
-    }
-    refreshCoins();
-    runtime_.random().seed(static_cast<std::uint64_t>(runtime_.clock().nowSeconds()));
+bool PuzzleScreen::applyReveal() {
+    runtime_.random().seed(static_cast<std::uint64_t>(app_.clock().nowSeconds()));
     const RevealOutcome outcome = revealLetter(*board_, runtime_.random());
     if (outcome.kind == RevealKind::FreeTile || outcome.kind == RevealKind::MovedTile) {
         showTileInSlot(outcome.tile, true);
         if (outcome.tinted())
             tiles_[static_cast<std::size_t>(outcome.tile - 1)].image->tint = kLockedTint;
     }
-    check();
+    return true;
 }
 
-void PuzzleScreen::solveHint() {
-    if (settings_.coins() < settings_.solvePrice) return;
-    ask(priceQuestion("Solve the puzzle?", settings_.solvePrice), {"OK", "Cancel"},
-        &PuzzleScreen::answerSolve);
-}
-
-void PuzzleScreen::answerSolve(int button) {
-    if (button == 2) play(app_.sounds().clack);
-    if (button != 1) return;
-    play(app_.sounds().click);
-    if (settings_.coins() < settings_.solvePrice) return;
-    {
-        const Settings::SaveGroup group(settings_);  // the count and the price in one save
-        countHint("solve");
-        settings_.useCoins(settings_.solvePrice);
-    }
-    refreshCoins();
+bool PuzzleScreen::applySolve() {
     const SolveOutcome outcome = solve(*board_);
     for (int t : outcome.returned)
         if (!board_->tile(t).isPlaced) showTileHome(t, false);
     hideWrongBar();
     for (int t : outcome.placed)
         if (t != 0) showTileInSlot(t, true);
-    check();
+    return true;
 }
 
 void PuzzleScreen::win() {
@@ -698,7 +723,7 @@ void PuzzleScreen::win() {
                             award = std::weak_ptr<Text>(award), coin = std::weak_ptr<Image>(coin)] {
                 const auto alive = link.lock();
                 if (!alive) return;
-                Tessary& app = alive->app();
+                Services& app = alive->services();
                 app.sound().playSound(app.sounds().coins);
                 alive->refreshCoinCounter();
                 if (const auto a = award.lock()) a->alpha = 1;
@@ -736,7 +761,7 @@ void PuzzleScreen::win() {
 
     const WinRecord record = recordWin(settings_, app_.analytics(), ref_,
                                        {puzzleScore_, puzzleHints_, earlierCompleted, prize,
-                                        startTime_, runtime_.clock().nowSeconds()});
+                                        startTime_, app_.clock().nowSeconds()});
     if (record.unlockedLevel) showUnlockBanner(*record.unlockedLevel);
     if (record.prompt != Prompt::None)
         // On the application's clock: the prompt comes even if the player has moved on.
@@ -791,17 +816,17 @@ void PuzzleScreen::onContinue() {
     continued_ = true;
     play(app_.sounds().clack);
     if (advanceToNextPuzzle(settings_))
-        runtime_.scenes().reloadScene();
+        app_.scenes().reloadScene();
     else
-        runtime_.scenes().gotoScene("levels");
+        app_.scenes().gotoScene("levels");
 }
 
 void ScreenLink::refreshCoinCounter() const {
     if (const auto counter = counter_.lock())
-        counter->setText(static_cast<std::int64_t>(app_.settings().coins()));
+        counter->setText(static_cast<std::int64_t>(services_.settings().coins()));
 }
 
-GameplayScene::GameplayScene(Tessary& app) : app_(app) {}
+GameplayScene::GameplayScene(Services& app) : app_(app) {}
 
 GameplayScene::~GameplayScene() = default;
 
@@ -810,7 +835,7 @@ void GameplayScene::entered() {
     if (!screen_->build()) {
         screen_.reset();
         app_.runtime().trace().log("no puzzle is selected; back to the selection");
-        app_.runtime().scenes().gotoScene("levels");
+        app_.scenes().gotoScene("levels");
     }
 }
 

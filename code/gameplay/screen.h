@@ -6,7 +6,7 @@
 #include "platform/scenes.h"
 
 namespace tessary {
-class Tessary;
+class Services;
 }
 
 namespace tessary::gameplay {
@@ -23,7 +23,7 @@ class PuzzleScreen;
 // Space continue after a win.
 class GameplayScene final : public platform::Scene {
   public:
-    explicit GameplayScene(Tessary& app);
+    explicit GameplayScene(Services& app);
     ~GameplayScene() override;
 
     void entered() override;
@@ -38,7 +38,7 @@ class GameplayScene final : public platform::Scene {
     bool isWon() const;
 
   private:
-    Tessary& app_;
+    Services& app_;
     std::shared_ptr<PuzzleScreen> screen_;
 };
 

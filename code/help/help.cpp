@@ -1,7 +1,7 @@
 #include "code/help/help.h"
 
-#include "code/app.h"
 #include "code/images.h"
+#include "code/services.h"
 
 namespace tessary {
 
@@ -116,7 +116,7 @@ bool HelpScene::onTouch(const TouchEvent& event) {
     if (page_ < kPages)
         showPage(page_ + 1);
     else
-        app_.runtime().scenes().gotoScene("mainmenu");
+        app_.scenes().gotoScene("mainmenu");
     return true;
 }
 

@@ -10,7 +10,7 @@
 
 namespace tessary {
 
-class Tessary;
+class Services;
 
 // The tutorial (scene "help"): seven pages that explain the game, one after another, a touch
 // anywhere moving on; after the last it goes back to the main menu.
@@ -21,7 +21,7 @@ class HelpScene final : public platform::Scene {
     static constexpr std::array<const char*, 4> kClues{"SPICY", "COLD", "DOG", "FIRE"};
     static constexpr platform::Color kHighlight{0, 255, 0, 255};
 
-    explicit HelpScene(Tessary& app) : app_(app) {}
+    explicit HelpScene(Services& app) : app_(app) {}
     ~HelpScene() override;
 
     void created() override;
@@ -34,7 +34,7 @@ class HelpScene final : public platform::Scene {
     void showPage(int number);
     bool onTouch(const platform::TouchEvent& event);
 
-    Tessary& app_;
+    Services& app_;
     int page_ = 1;
     std::array<std::shared_ptr<platform::Group>, kPages> pages_;
     std::vector<std::shared_ptr<platform::Text>> texts_;

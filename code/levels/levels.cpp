@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "code/app.h"
 #include "code/pressbutton.h"
+#include "code/services.h"
 
 namespace tessary {
 
@@ -50,7 +50,7 @@ Bounds listWindow(double width, double height) {
             top + kMaskHeight * yScale};
 }
 
-LevelsScene::LevelsScene(Tessary& app) : app_(app) {}
+LevelsScene::LevelsScene(Services& app) : app_(app) {}
 
 LevelsScene::~LevelsScene() {
     tearDown();
@@ -73,7 +73,7 @@ void LevelsScene::build() {
 
     addBackArrow(view(), runtime.input(), kCornerX, kTopRowY, [this](DisplayObject&) {
         app_.sound().playSound(app_.sounds().clack);
-        app_.runtime().scenes().gotoScene("mainmenu");
+        app_.scenes().gotoScene("mainmenu");
     });
 
     auto coin = newImage(view(), images::kCoin);
@@ -242,7 +242,7 @@ void LevelsScene::act(ListButton& button) {
             offerLevelReset(n);
         } else {
             settings.loadLevel(n);
-            app_.runtime().scenes().gotoScene("gameplay");
+            app_.scenes().gotoScene("gameplay");
         }
     } else if (button.buttonType == "opentheme") {
         const int n = button.themeNumber;
@@ -252,7 +252,7 @@ void LevelsScene::act(ListButton& button) {
             offerThemeReset(n);
         } else {
             settings.loadTheme(n);
-            app_.runtime().scenes().gotoScene("gameplay");
+            app_.scenes().gotoScene("gameplay");
         }
     } else if (button.buttonType == "locklevel") {
         pendingLevel_ = button.levelNumber;
@@ -266,13 +266,12 @@ void LevelsScene::act(ListButton& button) {
 // Each answer acts on the progress model by the number it was asked about, then rebuilds the
 // level list on show, if one is: the screen that asked may be gone by the time of the answer, or
 // replaced by a new one, which must show the change too.
-void LevelsScene::rebuildShown(Tessary& app) {
-    if (auto* shown = dynamic_cast<LevelsScene*>(app.runtime().scenes().current()))
-        shown->rebuild();
+void LevelsScene::rebuildShown(Services& app) {
+    if (auto* shown = dynamic_cast<LevelsScene*>(app.scenes().current())) shown->rebuild();
 }
 
 void LevelsScene::offerLevelReset(int level) {
-    app_.runtime().alerts().show(
+    app_.dialogs().show(
         "Level Already Completed",
         "Do you want to reset and restart this level? You can increase your score, but no coins "
         "will be awarded.",
@@ -284,7 +283,7 @@ void LevelsScene::offerLevelReset(int level) {
 }
 
 void LevelsScene::offerThemeReset(int theme) {
-    app_.runtime().alerts().show(
+    app_.dialogs().show(
         "Theme Already Completed",
         "Do you want to reset and restart this theme? You can increase your score, but no coins "
         "will be awarded.",
@@ -299,26 +298,25 @@ void LevelsScene::offerLevelUnlock(const ListButton& button) {
     Settings& settings = app_.settings();
     const int level = button.levelNumber;
     const int count = button.puzzlesNeeded - settings.puzzlesCompleted;
-    app_.runtime().alerts().show("Level Locked",
-                                 "Solve " + std::to_string(count) + " more new puzzles or use " +
-                                     std::to_string(settings.packPrice) +
-                                     " coins to unlock this level?",
-                                 {"Use Coins", "Keep Playing"}, [&app = app_, level](int button) {
-                                     if (button == 2) app.sound().playSound(app.sounds().clack);
-                                     if (button != 1) return;
-                                     app.sound().playSound(app.sounds().click);
-                                     Settings& s = app.settings();
-                                     // The price and the unlock in one save.
-                                     if (!s.buyLevel(level)) return;
-                                     rebuildShown(app);
-                                 });
+    app_.dialogs().show("Level Locked",
+                        "Solve " + std::to_string(count) + " more new puzzles or use " +
+                            std::to_string(settings.packPrice) + " coins to unlock this level?",
+                        {"Use Coins", "Keep Playing"}, [&app = app_, level](int button) {
+                            if (button == 2) app.sound().playSound(app.sounds().clack);
+                            if (button != 1) return;
+                            app.sound().playSound(app.sounds().click);
+                            Settings& s = app.settings();
+                            // The price and the unlock in one save.
+                            if (!s.buyLevel(level)) return;
+                            rebuildShown(app);
+                        });
 }
 
 void LevelsScene::offerThemeUnlock(int theme) {
     Settings& settings = app_.settings();
     const std::string name =
         settings.themes.at(static_cast<std::size_t>(theme - 1)).name.value_or("");
-    app_.runtime().alerts().show(
+    app_.dialogs().show(
         "Theme Locked",
         "Use " + std::to_string(settings.themePrice) + " coins to unlock " + name + "?",
         {"Use Coins", "No Thanks"}, [&app = app_, theme](int button) {

@@ -11,7 +11,7 @@
 
 namespace tessary {
 
-class Tessary;
+class Services;
 
 // Where the list shows and takes touches on a content area of `width` x `height`: the open part
 // of the list's mask image, which is drawn for a screen 1.5 times as high as wide and stretched
@@ -31,7 +31,7 @@ class LevelsScene final : public platform::Scene {
     // A touch that moves this far from where it began, along either axis, becomes a drag.
     static constexpr double kDragSlop = 5;
 
-    explicit LevelsScene(Tessary& app);
+    explicit LevelsScene(Services& app);
     ~LevelsScene() override;
 
     void entered() override;
@@ -51,7 +51,7 @@ class LevelsScene final : public platform::Scene {
     void build();
     void tearDown();
     void rebuild();
-    static void rebuildShown(Tessary& app);
+    static void rebuildShown(Services& app);
     void attachListButton(const std::shared_ptr<ListButton>& button);
     bool onListButtonTouch(const platform::TouchEvent& event);
     void act(ListButton& button);
@@ -61,7 +61,7 @@ class LevelsScene final : public platform::Scene {
     void offerThemeUnlock(int theme);
     double clearance(const ListButton& row, double scroll, const platform::Bounds& shortcut) const;
 
-    Tessary& app_;
+    Services& app_;
     std::unique_ptr<platform::ScrollList> list_;
     std::vector<std::shared_ptr<ListButton>> levelButtons_;  // [k - 1]: level k
     std::vector<std::shared_ptr<ListButton>> themeButtons_;  // [j - 1]: theme j

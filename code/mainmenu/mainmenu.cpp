@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "code/app.h"
 #include "code/pressbutton.h"
+#include "code/services.h"
 #include "code/targets.h"
 
 namespace tessary {
@@ -109,7 +109,7 @@ bool offersFreeCoins(Target target, bool canShowVungle, bool videoReady, int num
     return targetProfile(target).videoLibrary && canShowVungle && videoReady && numWins > 0;
 }
 
-MainMenuScene::MainMenuScene(Tessary& app) : app_(app), ready_(std::make_shared<bool>(false)) {}
+MainMenuScene::MainMenuScene(Services& app) : app_(app), ready_(std::make_shared<bool>(false)) {}
 
 void MainMenuScene::created() {
     Runtime& runtime = app_.runtime();
@@ -241,14 +241,14 @@ void MainMenuScene::scheduleWelcomeCheck() {
     app_.runtime().motion().after(kWelcomeCheckMs, [&app = app_] {
         Settings& settings = app.settings();
         if (settings.getNumOpens() > 1 || settings.didShowTutorial()) return;
-        app.runtime().alerts().show("Welcome!",
-                                    "Please check out the instructions before you start playing.",
-                                    {"Continue"}, [&app](int button) {
-                                        if (button != 1) return;
-                                        app.sound().playSound(app.sounds().click);
-                                        app.settings().showedTutorial();
-                                        app.runtime().scenes().gotoScene("help");
-                                    });
+        app.dialogs().show("Welcome!",
+                           "Please check out the instructions before you start playing.",
+                           {"Continue"}, [&app](int button) {
+                               if (button != 1) return;
+                               app.sound().playSound(app.sounds().click);
+                               app.settings().showedTutorial();
+                               app.scenes().gotoScene("help");
+                           });
     });
 }
 
@@ -298,7 +298,7 @@ void MainMenuScene::toggleSound() {
 }
 
 void MainMenuScene::offerFreeCoins() {
-    Alerts& alerts = app_.runtime().alerts();
+    Alerts& alerts = app_.dialogs();
     if (!app_.ads().canPlayVungleToday()) {
         alerts.show("Sorry!",
                     "You have exceeded the maximum videos you can watch in a day. Please try "

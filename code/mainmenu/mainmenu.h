@@ -10,7 +10,7 @@
 
 namespace tessary {
 
-class Tessary;
+class Services;
 
 // The title tiles, in the order they are created (later ones drawn above).
 enum class TitleTile {
@@ -59,7 +59,7 @@ bool offersFreeCoins(platform::Target target, bool canShowVungle, bool videoRead
 // with the opening animation and takes touches only once it is over.
 class MainMenuScene final : public platform::Scene {
   public:
-    explicit MainMenuScene(Tessary& app);
+    explicit MainMenuScene(Services& app);
 
     void created() override;
 
@@ -74,7 +74,7 @@ class MainMenuScene final : public platform::Scene {
     void toggleSound();
     void offerFreeCoins();
 
-    Tessary& app_;
+    Services& app_;
     // Shared so that the opening animation, which outlives the screen, can set it while the
     // screen exists and do nothing once it is gone.
     std::shared_ptr<bool> ready_;

@@ -1,9 +1,9 @@
 #include "code/options/options.h"
 #include "code/images.h"
 
-#include "code/app.h"
 #include "code/buildsettings.h"
 #include "code/pressbutton.h"
+#include "code/services.h"
 #include "code/targets.h"
 
 namespace tessary {

@@ -10,7 +10,7 @@
 
 namespace tessary {
 
-class Tessary;
+class Services;
 
 namespace platform {
 class System;
@@ -29,7 +29,7 @@ std::vector<std::string> openSocialPage(platform::System& system, platform::Targ
 // arrow and the credits. It reads and changes no game state.
 class OptionsScene final : public platform::Scene {
   public:
-    explicit OptionsScene(Tessary& app) : app_(app) {}
+    explicit OptionsScene(Services& app) : app_(app) {}
 
     void created() override;
     void exited() override;
@@ -38,7 +38,7 @@ class OptionsScene final : public platform::Scene {
     void linkButton(const char* label, const char* id, double y);
     void onPress(platform::DisplayObject& button);
 
-    Tessary& app_;
+    Services& app_;
     std::vector<std::shared_ptr<platform::Text>> texts_;  // the labels and the credit lines
 };
 
