@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/headless/runner.h"
 #include "platform/runtime.h"
+#include "platform/script.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/renderer.h"
 
@@ -16,7 +16,7 @@ namespace tessary::platform::sdl {
 // keys, the wheel and application events; frames are drawn only while something changes, and the
 // loop sleeps in SDL_WaitEventTimeout until the next event or timer otherwise. The audio device
 // gets its turn on every pass, so that it is held while nothing plays.
-class WindowLoop final : public headless::Driver {
+class WindowLoop final : public Driver {
   public:
     // `decoder` may hold the first screen's images, decoded; `audio` may be null.
     WindowLoop(Runtime& runtime, SDL_Window* window, SDL_Renderer* renderer,
