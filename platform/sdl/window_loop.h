@@ -8,6 +8,7 @@
 #include "platform/runtime.h"
 #include "platform/script.h"
 #include "platform/sdl/audio.h"
+#include "platform/sdl/input_translation.h"
 #include "platform/sdl/renderer.h"
 
 namespace tessary::platform::sdl {
@@ -34,7 +35,6 @@ class WindowLoop final : public Driver {
     void hide();
 
   private:
-    Point toContent(int windowX, int windowY) const;
     void handle(const SDL_Event& event);
 
     Runtime& runtime_;
@@ -42,6 +42,7 @@ class WindowLoop final : public Driver {
     SDL_Renderer* sdlRenderer_;
     AudioDevice* audio_;
     Renderer renderer_;
+    InputTranslation input_;
     // TESSARY_EXIT_AFTER_FIRST_FRAME=1 ends the run right after the first frame is presented, so
     // that bench/run-process-benchmarks can time start-up in a window. Off when unset.
     const bool exitAfterFirstFrame_;
@@ -51,8 +52,6 @@ class WindowLoop final : public Driver {
     const bool reportFirstFrame_;
     bool presented_ = false;
     bool hidden_ = false;
-    bool fingerDown_ = false;
-    bool suspended_ = false;
     bool closed_ = false;
 };
 
