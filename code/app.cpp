@@ -32,8 +32,10 @@ constexpr double kAlertStyleScale = 0.1;
 constexpr std::array<std::string_view, 4> kDecliningButtons{"Keep Playing", "Cancel", "No Thanks",
                                                             "Dismiss"};
 
-// Selects the puzzle that --open names, as the selection screen would, and answers whether it
-// exists; a puzzle outside the content is reported and the game starts at the menu.
+// Selects the puzzle that --open names and answers whether it exists; a puzzle outside the
+// content is reported and the game starts at the menu. Any puzzle may be opened, one solved
+// before too: its win then stores progress as the selection screen's puzzles do, never setting
+// the solved count back nor paying twice.
 bool selectOpenedPuzzle(const Options& options, Settings& settings, Trace& trace) {
     if (!options.open) return false;
     const OpenPuzzle& open = *options.open;

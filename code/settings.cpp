@@ -96,6 +96,30 @@ Settings::Settings(platform::Target target, KvData& data, KvSound& sound, KvAnal
       analytics_(analytics),
       leaderboard_(leaderboard) {}
 
+Settings::SaveGroup::SaveGroup(Settings& settings) : settings_(settings) {
+    ++settings_.openGroups_;
+}
+
+Settings::SaveGroup::~SaveGroup() {
+    if (--settings_.openGroups_ > 0) return;
+    if (settings_.changedInGroup_) {
+        settings_.changedInGroup_ = false;
+        settings_.data_.save();
+    }
+    if (settings_.scorePending_) {
+        settings_.scorePending_ = false;
+        settings_.submitScore();
+    }
+}
+
+void Settings::commit() {
+    if (openGroups_ > 0) {
+        changedInGroup_ = true;
+        return;
+    }
+    data_.save();
+}
+
 platform::Status Settings::init(LoadedContent content) {
     levels = std::move(content.levels);
     themes = std::move(content.themes);
@@ -112,7 +136,7 @@ platform::Status Settings::init(LoadedContent content) {
     for (int t = 1; t <= totalThemes; ++t)
         for (const RecordKeyDefault& d : recordDefaults())
             data_.setIfNew(themeKey(t, d.field), d.value);
-    data_.save();
+    commit();
 
     coins_ = storedNumber("coins");
     updatePuzzlesCompleted();
@@ -127,7 +151,7 @@ void Settings::savePuzzle(int level, int puzzle, int points) {
     data_.set(levelKey(level, "PuzzlesCompleted"), puzzle);
     data_.set(levelKey(level, "Score"), data_.get(levelKey(level, "Score")).number() + points);
     if (puzzle == kPuzzlesPerLevel) data_.set(levelKey(level, "IsCompleted"), true);
-    data_.save();
+    commit();
     updatePuzzlesCompleted();
     updateScore();
     submitScore();
@@ -137,7 +161,7 @@ void Settings::saveTheme(int theme, int puzzle, int points) {
     data_.set(themeKey(theme, "PuzzlesCompleted"), puzzle);
     data_.set(themeKey(theme, "Score"), data_.get(themeKey(theme, "Score")).number() + points);
     if (puzzle == kPuzzlesPerTheme) data_.set(themeKey(theme, "IsCompleted"), true);
-    data_.save();
+    commit();
     updateThemesCompleted();
     updateScore();
     submitScore();
@@ -193,10 +217,32 @@ void Settings::unlockTheme(int theme) {
     logUnlock("THEME_UNLOCKED");
 }
 
+bool Settings::buyLevel(int level) {
+    if (coins_ < packPrice) return false;
+    {
+        const SaveGroup group(*this);
+        useCoins(packPrice);
+        store(levelKey(level, "IsUnlocked"), true);
+    }
+    logUnlock("LEVEL_UNLOCKED");
+    return true;
+}
+
+bool Settings::buyTheme(int theme) {
+    if (coins_ < themePrice) return false;
+    {
+        const SaveGroup group(*this);
+        useCoins(themePrice);
+        store(themeKey(theme, "IsUnlocked"), true);
+    }
+    logUnlock("THEME_UNLOCKED");
+    return true;
+}
+
 void Settings::resetLevel(int level) {
     data_.set(levelKey(level, "PuzzlesCompleted"), 0);
     data_.set(levelKey(level, "Score"), 0);
-    data_.save();
+    commit();
     levelNumber = level;
     puzzleNumber = 0;
     updatePuzzlesCompleted();
@@ -206,7 +252,7 @@ void Settings::resetLevel(int level) {
 void Settings::resetTheme(int theme) {
     data_.set(themeKey(theme, "PuzzlesCompleted"), 0);
     data_.set(themeKey(theme, "Score"), 0);
-    data_.save();
+    commit();
     themeNumber = theme;
     puzzleNumber = 0;
     updateThemesCompleted();
@@ -397,11 +443,16 @@ void Settings::incrementStored(const std::string& key, int amount) {
 
 void Settings::store(const std::string& key, const platform::Value& value) {
     data_.set(key, value);
-    data_.save();
+    commit();
 }
 
 void Settings::submitScore() {
     if (!isApple_) return;
+    // The score goes out once it is saved.
+    if (openGroups_ > 0) {
+        scorePending_ = true;
+        return;
+    }
     // The result is not awaited: a failed submission changes nothing here.
     leaderboard_.submitScore(std::string(buildsettings::kLeaderboardCategory), score);
 }

@@ -25,11 +25,29 @@ class Leaderboard;
 // operation; every operation that changes a key saves the store before it returns, and every
 // getter reads the store afresh, so the stored progress is always the truth.
 //
+// One player operation, one save: an operation that changes several keys (an unlock with its
+// price, a paid hint with its count, a win with its prize, a reset) reaches the store as a single
+// save, so that no crash can keep the price and lose the goods. The compound operations below do
+// so themselves; a caller that strings several changes together holds a `SaveGroup` around them.
+//
 // Flags are read by the store's rule: absent and false are not set, anything else is set. While
 // the store has no table (a damaged file) every getter therefore answers 0 or "set", and nothing
 // is kept for that run.
 class Settings {
   public:
+    // While one exists, the changes of this class stay in the store's memory; when the outermost
+    // one goes, everything changed meanwhile is saved at once. Getters see the changes at once.
+    class SaveGroup {
+      public:
+        explicit SaveGroup(Settings& settings);
+        ~SaveGroup();
+        SaveGroup(const SaveGroup&) = delete;
+        SaveGroup& operator=(const SaveGroup&) = delete;
+
+      private:
+        Settings& settings_;
+    };
+
     Settings(platform::Target target, KvData& data, KvSound& sound, KvAnalytics& analytics,
              platform::Leaderboard& leaderboard);
     Settings(const Settings&) = delete;
@@ -66,6 +84,10 @@ class Settings {
     // minutes and the wins and hints in tens.
     void unlockLevel(int level);
     void unlockTheme(int theme);
+    // Pays `packPrice` (`themePrice`) and unlocks, in one save, then logs as the unlock does.
+    // Refuses, changing nothing, while the balance is below the price.
+    bool buyLevel(int level);
+    bool buyTheme(int theme);
     // Sets the stored count and score back to 0 and selects it at puzzle 0; unlocks and the
     // completed flag stay, so the levels its completion opened stay open.
     void resetLevel(int level);
@@ -147,6 +169,8 @@ class Settings {
     int score = 0;
 
   private:
+    // Saves now, or at the end of the open group.
+    void commit();
     int storedNumber(const std::string& key) const;
     bool storedFlag(const std::string& key) const;
     // Reads, adds, stores and saves: a counter.
@@ -156,6 +180,9 @@ class Settings {
     void logUnlock(const std::string& event);
 
     int coins_ = 0;
+    int openGroups_ = 0;
+    bool changedInGroup_ = false;
+    bool scorePending_ = false;  // a solve inside a group submits once the group has saved
     bool isApple_;
     KvData& data_;
     KvSound& sound_;

@@ -36,6 +36,9 @@ class Scene {
     virtual bool key(const KeyEvent&) { return false; }
     // The mouse wheel: positive `notches` scroll the content up (the wheel turned away).
     virtual bool wheel(double /*notches*/) { return false; }
+    // Brings `node` into sight where the screen scrolls (a screen reader's focus is on it);
+    // answers whether it did.
+    virtual bool reveal(const DisplayObject& /*node*/) { return false; }
 
     // Motion owned by this screen: available from `created()` until it has exited.
     MotionScope& motion() { return *motion_; }

@@ -199,6 +199,8 @@ Status runCommand(const ScriptCommand& c, Runtime& runtime, Driver& driver,
         std::ofstream out(c.args[0], std::ios::binary);
         out << dumpState(runtime).dump(1, ' ', false, nlohmann::json::error_handler_t::replace)
             << '\n';
+        // Closed before the check: the last bytes reach the file only then.
+        out.close();
         if (!out) return fail("cannot write " + c.args[0]);
     }
     runtime.dirty = true;

@@ -91,6 +91,28 @@ void ScrollList::scrollTo(double y, double timeMs) {
     animateTo(target, timeMs);
 }
 
+bool ScrollList::reveal(const DisplayObject& node) {
+    for (const Item& item : items_) {
+        const auto object = item.object.lock();
+        if (!object) continue;
+        bool holds = false;
+        for (const DisplayObject* at = &node; at != nullptr && !holds; at = at->parent())
+            holds = at == object.get();
+        if (!holds) continue;
+        const Bounds window = *view_->clip;
+        // The window's top in the content's coordinates at no scroll.
+        const double top = window.yMin - options_.top;
+        double y = scrollY();
+        if (item.top < y + top)
+            y = item.top - top;
+        else if (item.bottom > y + top + window.height())
+            y = item.bottom - top - window.height();
+        scrollTo(y, 0);
+        return true;
+    }
+    return false;
+}
+
 void ScrollList::scrollBy(double dy, double timeMs) {
     const double from = mode_ == Mode::Animating ? animTo_ : scrollY();
     scrollTo(from + dy, timeMs);

@@ -66,6 +66,10 @@ class ScrollList {
     void scrollTo(double y, double timeMs);
     // From where the list is heading (the end of a running scroll, else where it is).
     void scrollBy(double dy, double timeMs);
+    // Scrolls at once, as little as it takes, to bring wholly into the window the item that is
+    // `node` or holds it (a screen reader's focus on a row out of sight); false when no item
+    // does. Ignored, like every scroll, while a finger holds the list.
+    bool reveal(const DisplayObject& node);
 
     // A touch handed over by an item: the list follows the finger from `event.point` on, and
     // takes the rest of the touch.

@@ -255,5 +255,31 @@ TEST(Verdict, NeedsAFullRowAndJudgesLettersNotTiles) {
     }
 }
 
+// The answer row on the two content widths: the row drawn for each length where it fits, and
+// where it would run past the edges, one that ends exactly at them, still centred.
+TEST(AnswerRow, StaysInsideTheScreenAndNarrowsOnlyWhereItMust) {
+    struct Case {
+        int length;
+        double width;
+        double step;  // expected
+        double placedScale;
+    };
+    const std::vector<Case> cases{
+        {3, 320, 35, 0.77}, {8, 320, 35, 0.77},   {9, 320, 32, 0.75},
+        {10, 320, 30, 0.7}, {11, 320, 28.2, 0.7},  // 10 steps and a slot in 320
+        {11, 360, 29, 0.7}, {10, 360, 30, 0.7},   {11, 300, 26.2, 0.7},
+    };
+    for (const Case& c : cases) {
+        const SlotRow row = slotRowFor(c.length, c.width);
+        const double first = c.width / 2 + row.offset + row.step;
+        const double last = c.width / 2 + row.offset + c.length * row.step;
+        EXPECT_NEAR(row.step, c.step, 1e-9) << c.length << " at " << c.width;
+        EXPECT_EQ(row.placedScale, c.placedScale) << c.length << " at " << c.width;
+        EXPECT_NEAR(first + last, c.width, 1e-9) << c.length << " at " << c.width << ": centred";
+        EXPECT_GE(first - kSlotSize / 2, -1e-9) << c.length << " at " << c.width;
+        EXPECT_LE(last + kSlotSize / 2, c.width + 1e-9) << c.length << " at " << c.width;
+    }
+}
+
 }  // namespace
 }  // namespace tessary::gameplay

@@ -93,15 +93,15 @@ TEST_F(GameplayRunner, TenScriptedWinsTraceTheirEffectsInOrderAndOnTime) {
         ++wins;
         SCOPED_TRACE("win " + std::to_string(wins));
         const double won = trace[i].at("t");
-        // Right after the last tap, at the same moment: the saves (the continue hint is recorded
-        // on the first win only), the leaderboard, play time and win count, then analytics.
+        // Right after the last tap, at the same moment: the continue hint's save (on the first
+        // win only), the one save of the win (progress, prize, play time and win count), the
+        // leaderboard, then analytics.
         std::vector<std::string> atWin;
         std::size_t j = i + 1;
         for (; j < trace.size() && trace[j].at("t") == won && trace[j].at("ev") != "key"; ++j)
             atWin.push_back(trace[j].at("ev"));
-        const std::vector<std::string> firstWin{"save", "save", "leaderboard",
-                                                "save", "save", "analytics"};
-        const std::vector<std::string> laterWin{"save", "leaderboard", "save", "save", "analytics"};
+        const std::vector<std::string> firstWin{"save", "save", "leaderboard", "analytics"};
+        const std::vector<std::string> laterWin{"save", "leaderboard", "analytics"};
         EXPECT_EQ(atWin, wins == 1 ? firstWin : laterWin);
         const Json& analytics = trace[j - 1];
         EXPECT_EQ(analytics.at("name"), "puzzleCompleted");

@@ -366,9 +366,10 @@ TEST_F(GameplayScreenTest, TheStarBurstFliesOnceAndEnds) {
     EXPECT_EQ(sounds(), std::vector<std::string>{"coins"});
 }
 
-// The award fires on the application's clock. A player who continues (or leaves and comes back)
-// inside the 750 ms still gets it, once, on whichever counter is shown; a screen that is gone is
-// never touched. The sanitizer build runs this too.
+// The prize is credited with the win; the award's sound fires on the application's clock. A
+// player who continues (or leaves and comes back) inside the 750 ms has the prize, once, on
+// whichever counter is shown; a screen that is gone is never touched. The sanitizer build runs
+// this too.
 TEST_F(GameplayScreenTest, LeavingInsideTheAwardWaitCreditsOnceOnTheNewCounter) {
     start();
     type("sun");
@@ -382,16 +383,18 @@ TEST_F(GameplayScreenTest, LeavingInsideTheAwardWaitCreditsOnceOnTheNewCounter) 
     rt().scenes().gotoScene("gameplay");
     rt().settle();
     EXPECT_EQ(settings().puzzleNumber, 3);
-    EXPECT_EQ(settings().coins(), 0);
+    EXPECT_EQ(settings().coins(), 20);
+    EXPECT_EQ(coinCounter(), "20");
     test_->wait(800);
     EXPECT_EQ(settings().coins(), 20);
     EXPECT_EQ(coinCounter(), "20");
     const auto played = sounds();
     EXPECT_EQ(std::count(played.begin(), played.end(), "coins"), 2);
-    // No puzzle screen at all when the second award lands: the prize still counts.
+    // No puzzle screen at all when the third award's sound comes: the prize counts all the same.
     type("dog");
     rt().scenes().gotoScene("levels");
     rt().settle();
+    EXPECT_EQ(settings().coins(), 30);
     test_->wait(800);
     EXPECT_EQ(settings().coins(), 30);
 }
@@ -529,7 +532,7 @@ TEST_F(GameplayScreenTest, RevealedLettersCountAndJudgeTheRow) {
         rt().alerts().press(1);
     }
     EXPECT_TRUE(scene()->isWon());
-    EXPECT_EQ(settings().coins(), 0);
+    EXPECT_EQ(settings().coins(), 10);  // the prize comes with the win
     EXPECT_EQ(traced("analytics").back()["params"]["hintsUsed"], 4);
     test_->wait(760);
     EXPECT_EQ(settings().coins(), 10);
@@ -604,7 +607,7 @@ TEST_F(GameplayScreenTest, ReorderAndSolveCountAsHints) {
     EXPECT_EQ(dialog()->message, "Solve the puzzle? (300 coins)");
     rt().alerts().press(1);
     EXPECT_TRUE(scene()->isWon());
-    EXPECT_EQ(settings().coins(), 0);
+    EXPECT_EQ(settings().coins(), 10);  // 300 paid, the prize of 10 credited with the win
     EXPECT_EQ(settings().getHintsUsed(), 2);
     const auto completed = traced("analytics").back();
     EXPECT_EQ(completed["name"], "puzzleCompleted");
@@ -749,8 +752,10 @@ TEST_F(GameplayScreenTest, TheUnlockBannerNamesTheLevelTheCountOpens) {
         if (c.boughtNext) data.set(levelKey(2, "IsUnlocked"), true);
         ASSERT_TRUE(data.save().isOk());
         settings().updatePuzzlesCompleted();
-        const WinRecord record = recordWin(settings(), app_->analytics(), c.win, 100, 0,
-                                           wasCompleted(settings(), c.win), 0, 0);
+        WinFacts facts;
+        facts.score = 100;
+        facts.earlierCompleted = wasCompleted(settings(), c.win);
+        const WinRecord record = recordWin(settings(), app_->analytics(), c.win, facts);
         EXPECT_EQ(record.unlockedLevel, c.banner);
     }
 }

@@ -174,6 +174,49 @@ TEST_F(ScrollListTest, ScrollsByCallStayWithinTheEndsAndAddUp) {
     EXPECT_DOUBLE_EQ(list_->scrollY(), 50);
 }
 
+TEST_F(ScrollListTest, RevealingARowScrollsAsLittleAsItTakesToShowItWhole) {
+    // The window shows the content from 40 + scroll to 480 + scroll.
+    struct Case {
+        double from;
+        int row;  // -1: something that is not in the list
+        double to;
+        bool revealed;
+    };
+    const Case cases[] = {
+        {0, 9, 520, true},      // below: its bottom comes up to the window's
+        {0, 6, 220, true},      // likewise, from part of the way down
+        {540, 0, 0, true},      // above: down to the top, which ends the list before 40
+        {540, 4, 360, true},    // above, its top at the window's top
+        {300, 5, 300, true},    // in view already: nothing moves
+        {300, -1, 300, false},  // not one of its rows
+    };
+    auto stranger = std::make_shared<platform::RectShape>(10, 10);
+    for (const Case& c : cases) {
+        list_->scrollTo(c.from, 0);
+        const platform::DisplayObject& node =
+            c.row < 0 ? *stranger : *rows_[static_cast<std::size_t>(c.row)];
+        EXPECT_EQ(list_->reveal(node), c.revealed) << "row " << c.row << " from " << c.from;
+        EXPECT_DOUBLE_EQ(list_->scrollY(), c.to) << "row " << c.row << " from " << c.from;
+        if (c.row >= 0) {
+            EXPECT_TRUE(rows_[static_cast<std::size_t>(c.row)]->visible);
+        }
+    }
+
+    // A part of a row reveals the row; a finger on the list holds it where it is.
+    auto group = std::make_shared<platform::Group>();
+    group->y = 950;
+    auto inside = platform::newRect(*group, 0, 0, 10, 10);
+    list_->insert(group);
+    list_->scrollTo(0, 0);
+    EXPECT_TRUE(list_->reveal(*inside));
+    EXPECT_GT(list_->scrollY(), 0);
+    touch(TouchPhase::Began, 400);
+    touch(TouchPhase::Moved, 380);
+    const double held = list_->scrollY();
+    EXPECT_TRUE(list_->reveal(*rows_[0]));
+    EXPECT_DOUBLE_EQ(list_->scrollY(), held);
+}
+
 TEST_F(ScrollListTest, AScrollAskedForWhileAFingerHoldsTheListIsIgnored) {
     touch(TouchPhase::Began, 300);
     touch(TouchPhase::Moved, 250);

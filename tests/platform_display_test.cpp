@@ -401,6 +401,107 @@ TEST(DisplayDrawing, LaterChildrenDrawAboveEarlierOnes) {
     EXPECT_EQ(screen.centre(), kGreen);
 }
 
+// The letterbox: a 20 x 20 content area on a device of 40 x 20 or 20 x 40 pixels leaves margins
+// of 10 pixels on two sides. Each case reads a pixel in a margin and one at the content's centre.
+TEST(DisplayDrawing, MarginsShowTheGrownBackgroundAndTheVeilsButNothingElse) {
+    struct Case {
+        const char* what;
+        int width, height;
+        Rgb margin, centre;
+    };
+    constexpr Rgb kDimmedGreen{0, 128, 0};
+    const std::vector<Case> cases{
+        {"wide, background only", 40, 20, kGreen, kGreen},
+        {"tall, background only", 20, 40, kGreen, kGreen},
+        {"wide, a red square past the left edge", 40, 20, kGreen, kGreen},
+        {"wide, a half black veil over the content", 40, 20, kDimmedGreen, kDimmedGreen},
+        {"tall, a veil short of the top and bottom", 20, 40, kGreen, kDimmedGreen},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        testing::TestRuntime rt(
+            platform::DeviceInfo{platform::Target::None, "Desktop", c.width, c.height});
+        rt.runtime.configureContent(20, 20);
+        // The background fills the content area and no more; the renderer grows it.
+        auto background = platform::newRect(rt.runtime.backgroundLayer(), 10, 10, 20, 20);
+        background->tint = {0, 255, 0, 255};
+        platform::Group& layer = rt.runtime.sceneLayer();
+        if (i == 2) platform::newRect(layer, -5, 10, 10, 10)->tint = {255, 0, 0, 255};
+        if (i >= 3) {
+            auto veil = platform::newRect(layer, 10, 10, i == 3 ? 22 : 20, i == 3 ? 22 : 16);
+            veil->tint = {0, 0, 0, 255};
+            veil->alpha = 0.5;
+        }
+        platform::sdl::SoftwareCanvas canvas{rt.runtime};
+        SDL_Surface* surface = canvas.render();
+        ASSERT_NE(surface, nullptr) << c.what;
+        const bool wide = c.width > c.height;
+        const Rgb margin = wide ? pixelAt(surface, 4, 10) : pixelAt(surface, 10, 4);
+        EXPECT_TRUE(near(margin, c.margin, 2)) << c.what << ": margin " << margin;
+        const Rgb centre = pixelAt(surface, c.width / 2, c.height / 2);
+        EXPECT_TRUE(near(centre, c.centre, 2)) << c.what << ": centre " << centre;
+    }
+}
+
+// Dialogs on a 320 x 480 screen at one pixel a unit, in the style the game registers for them.
+// Each case opens one and reads the panel's pixels: the dividers along the top of every button
+// row and between side-by-side buttons must show, and the panel's edges must be its box's.
+TEST(AlertDrawing, DividersShowAndNothingSticksOutOfTheBox) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> buttons;
+        int horizontalDividers;  // crossed by a column near the panel's left edge
+        bool sideBySide;
+    };
+    const std::vector<Case> cases{
+        {"one button", {"OK"}, 1, false},
+        {"two short labels", {"Yes, Go back", "Cancel"}, 1, true},
+        {"a long second label",
+         {"Dismiss", "Read the whole announcement on our website now"},
+         2,
+         false},
+    };
+    constexpr Rgb kDivider{200, 192, 180};
+    constexpr Rgb kPanel{250, 246, 238};
+    for (const Case& c : cases) {
+        testing::TestRuntime rt(platform::DeviceInfo{platform::Target::None, "Desktop", 320, 480});
+        rt.runtime.configureContent(320, 480);
+        ASSERT_TRUE(rt.runtime.textStyles()
+                        .registerStyle(platform::Alerts::kStyle,
+                                       std::string(TESSARY_SOURCE_DIR) + "/FontWhite.fnt", 0.1)
+                        .isOk());
+        rt.runtime.alerts().show("", "Are you sure you want to go back?", c.buttons, {});
+        const Group& alert = static_cast<const Group&>(*rt.runtime.overlayLayer().children().at(0));
+        const Bounds panel = alert.children().at(1)->contentBounds();
+        platform::sdl::SoftwareCanvas canvas{rt.runtime};
+        SDL_Surface* surface = canvas.render();
+        ASSERT_NE(surface, nullptr);
+        const int left = static_cast<int>(panel.xMin), right = static_cast<int>(panel.xMax);
+        const int top = static_cast<int>(panel.yMin), bottom = static_cast<int>(panel.yMax);
+        EXPECT_EQ(panel.xMin, left) << c.what << ": the box's edges lie between pixels";
+        EXPECT_EQ(panel.yMax, bottom) << c.what;
+
+        int rows = 0, lastRow = 0;
+        for (int y = top; y < bottom; ++y)
+            if (pixelAt(surface, left + 10, y) == kDivider) {
+                ++rows;
+                lastRow = y;
+            }
+        EXPECT_EQ(rows, c.horizontalDividers) << c.what;
+        const int buttonY = (lastRow + bottom) / 2;
+        int columns = 0;
+        for (int x = left; x < right; ++x)
+            columns += pixelAt(surface, x, buttonY) == kDivider ? 1 : 0;
+        EXPECT_EQ(columns, c.sideBySide ? 1 : 0) << c.what;
+        // The panel's colour fills its box to the edge and not a pixel beyond.
+        EXPECT_EQ(pixelAt(surface, left, buttonY), kPanel) << c.what;
+        EXPECT_EQ(pixelAt(surface, right - 1, buttonY), kPanel) << c.what;
+        EXPECT_NE(pixelAt(surface, left - 1, buttonY), kPanel) << c.what;
+        EXPECT_NE(pixelAt(surface, right, buttonY), kPanel) << c.what;
+        EXPECT_NE(pixelAt(surface, left + 10, bottom), kPanel) << c.what;
+    }
+}
+
 // Image files in a fresh folder: "pic.png" red, "pic@2x.png" green, "pic@4x.png" blue, each
 // written only when the case asks for it, and some written as junk that no decoder reads.
 class ImageFolder {

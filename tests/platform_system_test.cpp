@@ -82,6 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
                       UrlCase{"NoScheme", "example.com", false},
                       UrlCase{"SchemeWithoutSlashes", "https:example.com", false},
                       UrlCase{"SchemeInsideTheAddress", " https://x", false},
+                      // A web address later in the text does not make the whole one a web
+                      // address: the scheme is the one it starts with.
+                      UrlCase{"ScriptQuotingAnAddress", "javascript:alert('http://x')", false},
+                      UrlCase{"FileWithAnAddressInItsPath", "file:///x/https://y", false},
+                      UrlCase{"StoreLinkToAWebAddress", "market://x?u=https://y", false},
                       // The scheme alone names nothing.
                       UrlCase{"HttpsAlone", "https://", false},
                       UrlCase{"HttpAlone", "HTTP://", false}, UrlCase{"Empty", "", false},

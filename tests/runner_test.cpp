@@ -297,14 +297,15 @@ TEST_F(Runner, TheTraceHoldsWhatTheScriptDidAtTheTimesItDidIt) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Screenshots: the device's pixel size, black bars where nothing is drawn, the backdrop where
-// only the background picture is, the PLAY button's face where the dump puts it.
+// Screenshots: the device's pixel size, the backdrop wherever nothing else is drawn (also in the
+// letterbox's margins, which the background picture covers), the PLAY button's face where the
+// dump puts it.
 
 struct DeviceCase {
     const char* device;  // nullptr: the default device
     int width, height;
     double contentWidth, contentHeight;
-    bool hasBars;  // whether the background picture leaves part of the screen uncovered
+    bool hasMargins;  // whether the content area leaves part of the screen to either side
 };
 
 std::ostream& operator<<(std::ostream& os, const DeviceCase& c) {
@@ -313,9 +314,6 @@ std::ostream& operator<<(std::ostream& os, const DeviceCase& c) {
 
 class RunnerScreenshot : public Runner, public ::testing::WithParamInterface<DeviceCase> {};
 
-bool isBlack(const Rgba& c) {
-    return c.r == 0 && c.g == 0 && c.b == 0 && c.a == 255;
-}
 // The warm cream backdrop with its faint tiles: light, opaque, red over green over blue.
 bool isBackdrop(const Rgba& c) {
     return c.a == 255 && c.r >= 0xD8 && c.g >= 0xA8 && c.b >= 0x70 && c.r >= c.g && c.g >= c.b &&
@@ -345,34 +343,34 @@ TEST_P(RunnerScreenshot, PixelsAreWhereTheDumpAndTheLetterboxPutThem) {
     const Json tree = Json::parse(readFile(dir_ / "tree.json"));
     ASSERT_EQ(tree.at("content"), Json::array({c.contentWidth, c.contentHeight}));
     const Letterbox box(c.contentWidth, c.contentHeight, c.width, c.height);
+    const Box content{box.offsetX, box.offsetY, box.offsetX + c.contentWidth * box.scale,
+                      box.offsetY + c.contentHeight * box.scale};
     Layout layout;
     collect(tree.at("tree"), box, layout);
     ASSERT_TRUE(layout.background.has_value());
     ASSERT_TRUE(layout.play.has_value());
 
-    // A grid over the whole screen; points within a few pixels of an edge are left out, where
-    // filtering blends neighbours.
+    // A grid over the whole screen; points within a few pixels of an object's or the content
+    // area's edge are left out, where filtering blends neighbours. Objects draw only inside the
+    // content area; the margins show the backdrop whatever lies beyond the content's edges.
     constexpr double kEdge = 3;
-    int bars = 0, backdrop = 0;
+    int margins = 0, backdrop = 0;
     for (int y = 2; y < c.height; y += 17) {
         for (int x = 2; x < c.width; x += 17) {
             const Rgba pixel = shot.at(x, y);
-            const bool onBackground = layout.background->contains(x, y, kEdge);
-            const bool inBackground = layout.background->contains(x, y, -kEdge);
-            if (!onBackground) {
-                ++bars;
-                EXPECT_TRUE(isBlack(pixel)) << "bar at " << x << "," << y << ": " << pixel;
-                continue;
-            }
-            const bool covered = std::any_of(layout.others.begin(), layout.others.end(),
-                                             [&](const Box& b) { return b.contains(x, y, kEdge); });
-            if (inBackground && !covered) {
-                ++backdrop;
-                EXPECT_TRUE(isBackdrop(pixel)) << "backdrop at " << x << "," << y << ": " << pixel;
-            }
+            const bool inMargin = !content.contains(x, y, kEdge);
+            if (!inMargin && !content.contains(x, y, -kEdge)) continue;
+            if (inMargin) ++margins;
+            const bool covered =
+                !inMargin && std::any_of(layout.others.begin(), layout.others.end(),
+                                         [&](const Box& b) { return b.contains(x, y, kEdge); });
+            if (covered) continue;
+            ++backdrop;
+            EXPECT_TRUE(isBackdrop(pixel))
+                << (inMargin ? "margin" : "backdrop") << " at " << x << "," << y << ": " << pixel;
         }
     }
-    EXPECT_EQ(bars > 0, c.hasBars);
+    EXPECT_EQ(margins > 0, c.hasMargins);
     EXPECT_GT(backdrop, 20);
 
     // PLAY's face, left of its label and at its middle height.
@@ -386,9 +384,9 @@ TEST_P(RunnerScreenshot, PixelsAreWhereTheDumpAndTheLetterboxPutThem) {
 INSTANTIATE_TEST_SUITE_P(
     Devices, RunnerScreenshot,
     ::testing::Values(DeviceCase{nullptr, 640, 1136, 320, 570, false},
-                      // Landscape: the 438-unit-wide background leaves bars at both sides.
+                      // Landscape: wide margins at both sides, wider than the background.
                       DeviceCase{"Desktop:800x600", 800, 600, 320, 480, true},
-                      // Very tall: bars above and below.
+                      // Very tall: margins above and below, taller than the background.
                       DeviceCase{"Phone:400x1000", 400, 1000, 320, 570, true},
                       DeviceCase{"iPhone:640x960", 640, 960, 320, 480, false},
                       DeviceCase{"iPad:1536x2048", 1536, 2048, 360, 480, false}),

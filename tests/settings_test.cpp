@@ -293,6 +293,92 @@ TEST(SettingsWriteThrough, EveryChangeIsSavedBeforeTheOperationReturns) {
     }
 }
 
+// An operation that changes several keys saves once, after all of them: a crash can then keep
+// either everything or nothing of it, never the price without the goods.
+TEST(SettingsOneSave, CompoundOperationsSaveOnceAfterAllTheirKeys) {
+    struct Case {
+        const char* what;
+        std::function<void(Settings&)> operation;
+        std::map<std::string, Value> saved;  // in the one save
+    };
+    const Case cases[] = {
+        {"buyLevel",
+         [](Settings& s) { EXPECT_TRUE(s.buyLevel(9)); },
+         {{"coins", 100}, {"level09IsUnlocked", true}}},
+        {"buyTheme",
+         [](Settings& s) { EXPECT_TRUE(s.buyTheme(2)); },
+         {{"coins", 100}, {"theme02IsUnlocked", true}}},
+        {"a paid hint in a group",
+         [](Settings& s) {
+             const Settings::SaveGroup group(s);
+             s.useCoins(300);
+             s.incHintsUsed();
+         },
+         {{"coins", 300}, {"hintsUsed", 1}}},
+        {"groups inside a group save once, at the outermost end",
+         [](Settings& s) {
+             const Settings::SaveGroup outer(s);
+             {
+                 const Settings::SaveGroup inner(s);
+                 s.savePuzzle(3, 5, 90);
+             }
+             s.addCoins(10);
+             s.incNumWins();
+         },
+         {{"level03PuzzlesCompleted", 5}, {"coins", 610}, {"numWins", 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Model m;
+        m.store->preload("coins", 600);
+        m.initOk();
+        const int before = m.store->saves();
+        c.operation(m.settings);
+        EXPECT_EQ(m.store->saves(), before + 1);
+        for (const auto& [key, value] : c.saved)
+            EXPECT_EQ(m.store->saved.at(key), value) << key;
+    }
+
+    // A group in which nothing changed saves nothing.
+    Model idle;
+    idle.initOk();
+    const int before = idle.store->saves();
+    { const Settings::SaveGroup group(idle.settings); }
+    EXPECT_EQ(idle.store->saves(), before);
+}
+
+TEST(SettingsOneSave, ABuyThatTheBalanceDoesNotCoverChangesNothing) {
+    Model m;
+    m.store->preload("coins", 499);
+    m.initOk();
+    const int before = m.store->saves();
+    EXPECT_FALSE(m.settings.buyLevel(2));
+    EXPECT_FALSE(m.settings.buyTheme(1));
+    EXPECT_EQ(m.store->saves(), before);
+    EXPECT_EQ(m.settings.coins(), 499);
+    EXPECT_FALSE(m.settings.isLevelUnlocked(2));
+    EXPECT_FALSE(m.settings.isThemeUnlocked(1));
+    EXPECT_TRUE(traced(m.rt.runtime, "analytics").empty());
+}
+
+// On `apple` the new total goes to the leaderboard once the solve is saved, also inside a group.
+TEST(SettingsOneSave, TheScoreIsSubmittedAfterTheGroupHasSaved) {
+    Model m("apple");
+    m.initOk();
+    m.rt.runtime.trace().keepInMemory(true);
+    const std::size_t from = m.rt.runtime.trace().recent().size();
+    {
+        const Settings::SaveGroup group(m.settings);
+        m.settings.savePuzzle(1, 1, 100);
+        m.settings.addCoins(10);
+    }
+    std::vector<std::string> order;
+    std::istringstream in(m.rt.runtime.trace().recent().substr(from));
+    for (std::string line; std::getline(in, line);)
+        order.push_back(nlohmann::json::parse(line)["ev"]);
+    EXPECT_EQ(order, (std::vector<std::string>{"save", "leaderboard"}));
+}
+
 // Getters answer what the store holds now, read by the flag rule where they answer a flag.
 TEST(SettingsGetters, ReadTheStoreOnEveryCall) {
     Model m;

@@ -16,6 +16,14 @@
     fatal: null,
     announcements: [],
     backs: 0, // the browser's back presses taken as the device back key
+    loadedPercent: 0,
+    loadError: null, // what failed to load, while the page offers to try again
+    loadFailures: 0,
+    lateError: null, // why a package that follows the first frame is late, while it is
+    downloads: {}, // the bytes of each file come so far
+    caching: 0, // files on their way into the offline cache
+    worker: 'none', // the service worker: none, registered, ready or failed
+    storageNotice: null, // what the player was told about progress that cannot be kept
   };
 
   // ---- The program's command line, from the address -------------------------------------------
@@ -33,51 +41,271 @@
   const pixelHeight = Math.max(1, Math.round(window.innerHeight * ratio));
   args.push('--device', model + ':' + pixelWidth + 'x' + pixelHeight);
 
-  // ---- Loading: the program (wasm) and the preloaded assets (data), both counted ---------------
-  const progress = { wasm: [0, 0], data: [0, 0] };
+  // ---- Which images to fetch --------------------------------------------------------------------
+  // The content area is chosen by device class (config.cpp, followed here) and scaled to fit the
+  // screen; the game draws "@4x" images from a content scale of 4 and "@2x" ones from 2
+  // (ContentArea::imageSuffix). Only one scale's package is fetched: from a scale of 3 the "@4x"
+  // one, which the program then draws in place of the "@2x" images (drawn at 3.66, those would
+  // be stretched by nearly twice). Should the guess ever differ from the game's own choice, the
+  // program says so on the console and draws the nearest images it has.
+  function contentArea(name, width, height) {
+    if (name.startsWith('iPad')) return [360, 480];
+    if (name.startsWith('iP')) return height > 960 ? [320, 568] : [320, 480];
+    const shape = width > 0 ? height / width : 0;
+    return shape >= 1.7 ? [320, 570] : shape >= 1.6 ? [320, 512] : [320, 480];
+  }
+  const [contentWidth, contentHeight] = contentArea(model, pixelWidth, pixelHeight);
+  const contentScale = Math.min(pixelWidth / contentWidth, pixelHeight / contentHeight);
+  const imageSet = contentScale >= 3 ? '4x' : contentScale >= 2 ? '2x' : '1x';
+
+  // ---- Loading: every file the program needs, counted against sizes known in advance ----------
+  // tessary-build.js (made with the build) lists every file with its size, so the bar knows the
+  // whole before the first byte and never goes back. A download that fails or breaks off is shown
+  // with what failed and a button that goes on from where it stopped (a byte range), the files
+  // already there kept.
+  const build = window.tessaryBuild || { version: 'unlisted', files: {} };
+  const cacheName = 'tessary-' + build.version;
+  const STALL_MS = 20000; // a download that brings nothing for this long has failed
+  // Before the first frame: the program, what it reads at start-up, the first screen's pictures
+  // and the lists of what follows; after it: the sounds and the other pictures.
+  const early = ['tessary.wasm', 'tessary.js', 'tessary.data', 'tessary-' + imageSet + '.js', 'tessary-' + imageSet + '.data',
+    'tessary-late.json', 'tessary-' + imageSet + '-late.json'];
+  const late = ['tessary-late.data', 'tessary-' + imageSet + '-late.data'];
+  const downloads = early.concat(late).map(function (name) {
+    const listed = build.files[name];
+    return { name: name, early: early.indexOf(name) >= 0, size: listed ? listed.size : 0, digest: listed ? listed.digest : '', chunks: [], received: 0, bytes: null };
+  });
+  // The program draws the "@4x" pictures under their "@2x" names below a content scale of 4.
+  const aliased = imageSet === '4x' && contentScale < 4;
   const progressBar = document.getElementById('progress');
   const progressFill = document.getElementById('progress-fill');
   const loadingText = document.getElementById('loading-text');
+  const failedPanel = document.getElementById('load-failed');
+  let shownPercent = 0;
   function showProgress() {
-    const loaded = progress.wasm[0] + progress.data[0];
-    const total = progress.wasm[1] + progress.data[1];
-    const percent = total > 0 ? Math.min(100, Math.round((100 * loaded) / total)) : 0;
-    progressFill.style.width = percent + '%';
-    progressBar.setAttribute('aria-valuenow', String(percent));
-    loadingText.textContent = percent < 100 ? 'Loading… ' + percent + '%' : 'Starting…';
+    let loaded = 0;
+    let total = 0;
+    for (const d of downloads) {
+      if (!d.early) continue;
+      const size = Math.max(d.size, d.received);
+      loaded += Math.min(d.received, size);
+      total += size;
+    }
+    const percent = total > 0 ? Math.floor((100 * loaded) / total) : 0;
+    shownPercent = Math.max(shownPercent, Math.min(100, percent));
+    status.loadedPercent = shownPercent;
+    progressFill.style.width = shownPercent + '%';
+    progressBar.setAttribute('aria-valuenow', String(shownPercent));
+    loadingText.textContent = shownPercent < 100 ? 'Loading… ' + shownPercent + '%' : 'Starting…';
   }
 
-  // Streams the program itself to count its bytes, then compiles it.
-  function instantiateWasm(imports, done) {
-    fetch('tessary.wasm', { credentials: 'same-origin' })
-      .then(function (response) {
-        if (!response.ok) throw new Error('tessary.wasm: HTTP ' + response.status);
-        progress.wasm[1] = Number(response.headers.get('Content-Length')) || 0;
-        if (!response.body) return response.arrayBuffer();
-        const reader = response.body.getReader();
-        const chunks = [];
-        function pump() {
-          return reader.read().then(function (step) {
-            if (step.done) return new Blob(chunks).arrayBuffer();
-            chunks.push(step.value);
-            progress.wasm[0] += step.value.length;
-            progress.wasm[1] = Math.max(progress.wasm[1], progress.wasm[0]);
-            showProgress();
-            return pump();
-          });
+  // Fetches one file whole, going on from the bytes it already has.
+  async function fetchFile(d) {
+    while (!d.bytes) {
+      const controller = new AbortController();
+      let stall = setTimeout(function () {
+        controller.abort();
+      }, STALL_MS);
+      const headers = d.received > 0 ? { Range: 'bytes=' + d.received + '-' } : {};
+      let response;
+      try {
+        response = await fetch(d.name + '?v=' + build.version, { headers: headers, signal: controller.signal, credentials: 'same-origin' });
+      } catch (error) {
+        clearTimeout(stall);
+        throw new Error(d.name + ': ' + (controller.signal.aborted ? 'no answer' : 'the network failed'));
+      }
+      if (response.status === 200 && d.received > 0) {
+        // The server sends it all again: start over (the bar stays where it was).
+        d.chunks = [];
+        d.received = 0;
+      } else if (response.status === 206) {
+        const range = /^bytes (\d+)-/.exec(response.headers.get('Content-Range') || '');
+        if (!range || Number(range[1]) !== d.received) {
+          d.chunks = [];
+          d.received = 0;
+          continue;
         }
-        return pump();
-      })
-      .then(function (bytes) {
-        return WebAssembly.instantiate(bytes, imports);
-      })
-      .then(function (result) {
-        done(result.instance, result.module);
+      } else if (!response.ok) {
+        clearTimeout(stall);
+        throw new Error(d.name + ': HTTP ' + response.status + (response.statusText ? ' ' + response.statusText : ''));
+      }
+      const reader = response.body.getReader();
+      try {
+        for (;;) {
+          const step = await reader.read();
+          clearTimeout(stall);
+          if (step.done) break;
+          stall = setTimeout(function () {
+            controller.abort();
+          }, STALL_MS);
+          d.chunks.push(step.value);
+          d.received += step.value.length;
+          status.downloads[d.name] = d.received;
+          showProgress();
+        }
+      } catch (error) {
+        clearTimeout(stall);
+        throw new Error(d.name + ': ' + (controller.signal.aborted ? 'the download stalled' : 'the download broke off') + ' at ' + Math.round((100 * d.received) / Math.max(1, d.size)) + '%');
+      }
+      if (d.size && d.received !== d.size) {
+        d.chunks = [];
+        d.received = 0;
+        throw new Error(d.name + ': ' + 'arrived with the wrong size');
+      }
+      d.bytes = await new Blob(d.chunks).arrayBuffer();
+      d.chunks = [];
+      keep(d);
+    }
+  }
+
+  // The files go into this build's cache as they arrive, for the service worker to serve on the
+  // next visit (and when there is no network).
+  function keep(d) {
+    if (!window.caches || !build.files[d.name]) return;
+    const type = /\.wasm$/.test(d.name) ? 'application/wasm' : /\.js$/.test(d.name) ? 'text/javascript' : 'application/octet-stream';
+    status.caching += 1;
+    caches
+      .open(cacheName)
+      .then(function (cache) {
+        return cache.put(d.name, new Response(d.bytes.slice(0), { headers: { 'Content-Type': type, 'X-Tessary-Digest': d.digest } }));
       })
       .catch(function (error) {
-        fatal('The game could not be loaded: ' + error.message);
+        console.warn('tessary: ' + d.name + ' could not be kept for offline play: ' + error);
+      })
+      .finally(function () {
+        status.caching -= 1;
+      });
+  }
+
+  let loading = null;
+  let compiled = null; // the program, compiling
+  function load() {
+    if (loading) return loading;
+    failedPanel.hidden = true;
+    document.getElementById('loading').hidden = false;
+    status.loadError = null;
+    showProgress();
+    // The program first, compiled while the rest arrives.
+    const program = downloads[0];
+    const rest = downloads.filter(function (d) {
+      return d.early && d !== program;
+    });
+    loading = fetchFile(program)
+      .then(function () {
+        if (!compiled) compiled = WebAssembly.compile(program.bytes);
+        return Promise.all(rest.map(fetchFile));
+      })
+      .then(
+      function () {
+        loading = null;
+        start();
+      },
+      function (error) {
+        loading = null;
+        status.loadError = error.message;
+        status.loadFailures += 1;
+        document.getElementById('load-failed-text').textContent = 'The game could not be loaded: ' + error.message + '.';
+        failedPanel.hidden = false;
+        document.getElementById('load-retry').focus();
+      },
+    );
+    return loading;
+  }
+  document.getElementById('load-retry').addEventListener('click', function () {
+    // Another download may still be running: it goes on, and the failed ones start again.
+    if (!loading) load();
+  });
+  // A link that comes back is a retry of its own.
+  window.addEventListener('online', function () {
+    if (status.loadError && !loading) load();
+  });
+
+  function downloaded(name) {
+    return downloads.find(function (d) {
+      return d.name === name;
+    }).bytes;
+  }
+
+  // The program's own loader takes the packages fetched here, and the compiled program.
+  function instantiateWasm(imports, done) {
+    compiled
+      .then(function (module) {
+        return WebAssembly.instantiate(module, imports).then(function (instance) {
+          done(instance, module);
+        });
+      })
+      .catch(function (error) {
+        fatal('The game could not be started: ' + error.message);
       });
     return {};
+  }
+
+  // The files that come after the first frame, by their paths in the program's file system (and
+  // the names the program draws them under): the program holds a frame that would draw one.
+  function laterFiles(d) {
+    return JSON.parse(new TextDecoder().decode(downloaded(d.name.replace(/\.data$/, '.json')))).files;
+  }
+  function drawnNames(path) {
+    return aliased && /@4x\.png$/.test(path) ? [path, path.replace(/@4x\.png$/, '@2x.png')] : [path];
+  }
+  const pending = new Set();
+
+  // After the first frame, one package after the other, each written into the file system whole;
+  // one that fails is tried again, from where it stopped, a little later each time.
+  async function fetchLate(fileSystem) {
+    for (const d of downloads.filter(function (x) {
+      return !x.early;
+    })) {
+      for (let attempt = 0; !d.bytes; ++attempt) {
+        try {
+          await fetchFile(d);
+        } catch (error) {
+          status.lateError = error.message;
+          console.warn('tessary: ' + error.message + '; trying again');
+          await new Promise(function (resolve) {
+            setTimeout(resolve, [1000, 3000, 10000, 30000][Math.min(attempt, 3)]);
+          });
+        }
+      }
+      await fileSystem;
+      const bytes = new Uint8Array(d.bytes);
+      for (const file of laterFiles(d)) {
+        const dir = file.path.slice(0, file.path.lastIndexOf('/'));
+        Module.FS_createPath('/', dir.slice(1), true, true);
+        Module.FS.writeFile(file.path, bytes.subarray(file.start, file.end));
+        for (const name of drawnNames(file.path)) {
+          if (name !== file.path) {
+            try {
+              Module.FS.symlink(file.path, name);
+            } catch (error) {
+              // There already.
+            }
+          }
+          pending.delete(name);
+        }
+      }
+      status.lateError = null;
+    }
+  }
+
+  function start() {
+    showProgress();
+    for (const d of downloads) {
+      if (d.early) continue;
+      for (const file of laterFiles(d)) for (const name of drawnNames(file.path)) pending.add(name);
+    }
+    // The rest comes while the program starts; its files go in once the file system is there.
+    const fileSystem = new Promise(function (resolve) {
+      Module.preRun = [].concat(Module.preRun || []);
+      Module.preRun.push(resolve);
+    });
+    fetchLate(fileSystem);
+    const text = new TextDecoder();
+    for (const name of ['tessary-' + imageSet + '.js', 'tessary.js']) {
+      const script = document.createElement('script');
+      script.textContent = text.decode(downloaded(name)) + '\n//# sourceURL=' + name;
+      document.body.appendChild(script);
+    }
   }
 
   // ---- What the game shows, for screen readers --------------------------------------------------
@@ -176,6 +404,11 @@
     return { named: named, loose: loose };
   }
 
+  // The number at the top right, beside the coin, is the player's coins.
+  function isCoinCount(state, text) {
+    return /^\d+$/.test(text.texts.join('').trim()) && text.cy < 0.1 * state.content[1] && text.cx > state.content[0] / 2;
+  }
+
   function readingOrder(a, b) {
     return Math.abs(a.cy - b.cy) > 8 ? a.cy - b.cy : a.cx - b.cx;
   }
@@ -266,7 +499,7 @@
   const mirrorScreen = document.getElementById('mirror-screen');
   const mirrorLive = document.getElementById('mirror-live');
   const mirrorAlert = document.getElementById('mirror-alert');
-  let previous = { scene: null, answer: null, wrong: false, won: false, alert: null, signature: null };
+  let previous = { scene: null, answer: null, wrong: false, won: false, alert: null, signature: null, page: null };
 
   function announce(text) {
     if (!text) return;
@@ -285,9 +518,16 @@
     return node;
   }
 
-  function control(label, name) {
+  // A button for a control of the screen. One scrolled out of its list's window is brought into
+  // sight when it takes the focus, and before it is pressed.
+  function control(label, name, offscreen) {
     const button = element('button', label, { type: 'button', 'data-key': 'tap:' + name });
+    if (offscreen) button.setAttribute('data-offscreen', 'true');
+    button.addEventListener('focus', function () {
+      if (button.hasAttribute('data-offscreen')) call('tessary_web_reveal', ['number', 'string'], [status.session, name]);
+    });
     button.addEventListener('click', function () {
+      call('tessary_web_reveal', ['number', 'string'], [status.session, name]);
       call('tessary_web_tap', ['number', 'string'], [status.session, name]);
     });
     return button;
@@ -331,11 +571,14 @@
         if (faded) button.setAttribute('aria-disabled', 'true');
         return button;
       })));
-      content.push(section('Hints', puzzle.hints.map(function (hint) {
-        const price = hint.captions.join(' ').trim();
-        const cost = !price ? '' : /^\d+$/.test(price) ? ', ' + price + ' coins' : ', ' + price.toLowerCase();
-        return control(labelOf(hint.name) + cost, hint.name);
-      })));
+      // A solved puzzle takes no hints: they are withdrawn until the next one.
+      if (!puzzle.won) {
+        content.push(section('Hints', puzzle.hints.map(function (hint) {
+          const price = hint.captions.join(' ').trim();
+          const cost = !price ? '' : /^\d+$/.test(price) ? ', ' + price + ' coins' : ', ' + price.toLowerCase();
+          return control(labelOf(hint.name) + cost, hint.name);
+        })));
+      }
       if (puzzle.won) content.push(element('p', 'Solved: ' + answerLine(puzzle).replace(/ /g, '')));
       else if (puzzle.wrong) content.push(element('p', 'Wrong answer'));
       if (puzzle.coins) content.push(element('p', 'Coins: ' + puzzle.coins));
@@ -359,14 +602,40 @@
       previous.wrong = puzzle.wrong;
       previous.won = puzzle.won;
     } else {
-      const entries = parts.named.concat(parts.loose).sort(readingOrder);
+      // A scrolling list's rows in their order, whether in sight or not, between what stands
+      // above it and what stands below.
+      const all = parts.named.concat(parts.loose);
+      const rows = all.filter(function (e) {
+        return e.row;
+      }).sort(readingOrder);
+      const fixed = all.filter(function (e) {
+        return !e.row;
+      }).sort(readingOrder);
+      const shownRow = rows.find(function (e) {
+        return !e.offscreen;
+      });
+      const split = shownRow ? shownRow.cy : Infinity;
+      const entries = fixed.filter(function (e) {
+        return e.cy < split;
+      }).concat(rows, fixed.filter(function (e) {
+        return e.cy >= split;
+      }));
       for (const entry of entries) {
         if (entry.name) {
           const words = wordsOf(entry);
           const base = labelOf(entry.name);
           const repeats = words.toUpperCase().startsWith(base.toUpperCase());
           const label = !words ? base : repeats ? words : base + ', ' + words;
-          content.push(control(label, entry.name));
+          const button = control(label, entry.name, entry.offscreen);
+          if (entry.name === 'sound' && entry.image) {
+            // The picture tells whether sound is on.
+            const on = !/soundoff/.test(entry.image);
+            button.textContent = label + ': ' + (on ? 'on' : 'off');
+            button.setAttribute('aria-pressed', on ? 'true' : 'false');
+          }
+          content.push(button);
+        } else if (isCoinCount(state, entry)) {
+          content.push(element('p', 'Coins: ' + wordsOf(entry)));
         } else {
           content.push(element('p', wordsOf(entry)));
         }
@@ -382,7 +651,17 @@
         });
         content.push(onward);
       }
-      if (previous.scene !== state.scene) said = sceneLabel + '.';
+      // Each page of the tutorial is read out as it comes.
+      const page = parts.loose
+        .filter(function (t) {
+          return !t.offscreen;
+        })
+        .sort(readingOrder)
+        .map(wordsOf)
+        .join(' ');
+      if (previous.scene !== state.scene) said = sceneLabel + '.' + (state.scene === 'help' && page ? ' ' + page : '');
+      else if (state.scene === 'help' && page && page !== previous.page) said = page;
+      previous.page = page;
       previous.answer = null;
       previous.wrong = false;
       previous.won = false;
@@ -509,19 +788,17 @@
     canvas: canvas,
     arguments: args,
     instantiateWasm: instantiateWasm,
+    tessaryPending: pending,
+    getPreloadedPackage: function (name) {
+      const bytes = downloaded(name.replace(/^.*\//, ''));
+      return bytes ? bytes.slice(0) : null;
+    },
+    tessaryImageScale: imageSet === '1x' ? '' : '@' + imageSet,
     print: function (text) {
       console.log(text);
     },
     printErr: function (text) {
       console.warn(text);
-    },
-    // The preloaded data reports "Downloading data... (loaded/total)".
-    setStatus: function (text) {
-      const match = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text || '');
-      if (match) {
-        progress.data = [Number(match[1]), Number(match[2])];
-        showProgress();
-      }
     },
     onAbort: function (what) {
       fatal('The game stopped: ' + what);
@@ -547,6 +824,7 @@
         showEnded('Tessary has closed.');
       },
       fatal: fatal,
+      storageLost: storageLost,
     },
   };
   canvas.addEventListener('webglcontextlost', function (event) {
@@ -558,28 +836,41 @@
     window.location.reload();
   });
 
-  // ---- Which images to fetch --------------------------------------------------------------------
-  // The game draws "@4x" images from a content scale of 4, "@2x" from 2 (ContentArea::imageSuffix),
-  // the content area being chosen by device class (config.cpp, followed here). Only that scale's
-  // package is fetched beside the plain images; should the guess ever differ from the game's own
-  // choice, the program says so on the console and draws the nearest images it has.
-  function contentArea(name, width, height) {
-    if (name.startsWith('iPad')) return [360, 480];
-    if (name.startsWith('iP')) return height > 960 ? [320, 568] : [320, 480];
-    const shape = width > 0 ? height / width : 0;
-    return shape >= 1.7 ? [320, 570] : shape >= 1.6 ? [320, 512] : [320, 480];
+  // ---- Progress that cannot be kept --------------------------------------------------------------
+  // Said once, on the page beside the game (the store in pre.js calls this when IndexedDB cannot
+  // be had, does not answer, or is full).
+  function storageLost(reason) {
+    if (status.storageNotice) return;
+    const notice = document.getElementById('notice');
+    status.storageNotice =
+      reason === 'full'
+        ? 'This browser has no room left to save your progress: it will not be kept after this visit.'
+        : 'This browser does not let the game save your progress: it will not be kept after this visit.';
+    document.getElementById('notice-text').textContent = status.storageNotice;
+    notice.hidden = false;
   }
-  const [contentWidth, contentHeight] = contentArea(model, pixelWidth, pixelHeight);
-  const contentScale = Math.min(pixelWidth / contentWidth, pixelHeight / contentHeight);
-  const imageScale = contentScale >= 4 ? '@4x' : contentScale >= 2 ? '@2x' : '';
-  window.Module.tessaryImageScale = imageScale;
-  const scripts = (imageScale ? ['tessary-' + imageScale.slice(1) + '.js'] : []).concat(['tessary.js']);
-  for (const source of scripts) {
-    const script = document.createElement('script');
-    script.src = source;
-    script.async = false; // in this order: the images' package registers before the program runs
-    document.body.appendChild(script);
+  document.getElementById('notice-close').addEventListener('click', function () {
+    document.getElementById('notice').hidden = true;
+  });
+
+  // ---- Offline: the service worker --------------------------------------------------------------
+  if ('serviceWorker' in navigator && window.isSecureContext && !params.has('no-worker')) {
+    navigator.serviceWorker
+      .register('sw.js', { updateViaCache: 'none' })
+      .then(function (registration) {
+        status.worker = 'registered';
+        return navigator.serviceWorker.ready;
+      })
+      .then(function () {
+        status.worker = 'ready';
+      })
+      .catch(function (error) {
+        status.worker = 'failed';
+        console.warn('tessary: no offline play: ' + error);
+      });
   }
+
+  load();
 
   // ---- For tests and tools ----------------------------------------------------------------------
   window.tessary = {
@@ -601,9 +892,22 @@
         y: rect.top + offsetY + ((found.box[1] + found.box[3]) / 2) * scale,
       };
     },
-    // Resolves once every save so far is in IndexedDB.
+    // Resolves once every save so far is in IndexedDB (true), or as soon as it is plain that
+    // it cannot be (false).
     persisted: function () {
       return Module.tessaryStore.whenPersisted();
+    },
+    // Whether a reload would find every file of this build without the network: the service
+    // worker is in charge and the cache holds them all.
+    offlineReady: async function () {
+      if (!navigator.serviceWorker || !navigator.serviceWorker.controller || status.caching > 0) return false;
+      const cache = await caches.open(cacheName);
+      for (const name of ['./', 'tessary-page.js', 'tessary.css', 'tessary-build.js'].concat(downloads.map(function (d) {
+        return d.name;
+      }))) {
+        if (!(await cache.match(name))) return false;
+      }
+      return true;
     },
     audioState: function () {
       const context = Module.SDL2 && Module.SDL2.audioContext;

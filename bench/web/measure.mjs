@@ -1,15 +1,18 @@
 // Figures of the browser build, printed for people (nothing is asserted): the download's size,
-// plain and gzipped; the time to the first frame from a local server with an empty cache; and
+// plain and gzipped; the time to the first frame from a local server with an empty cache, at
+// full speed and over two throttled links (Chromium's network emulation: 1.6 Mbit/s with 150 ms
+// and 9 Mbit/s with 60 ms, a slow and a fair phone link), with the bytes that crossed them; and
 // the frame rate (requestAnimationFrame in the page) during the star burst of a win and while
 // the level list is dragged and coasts, beside the rate of floor.html, the least a WebGL page
 // draws for the same screen, measured in the same browser before and after the game.
 //   node bench/web/measure.mjs        (after cmake --workflow --preset web)
-// TESSARY_WEB_DPRS (default 1,2,3) lists the device pixel ratios to measure the frame rates at.
+// TESSARY_WEB_DPRS (default 1,2,3) lists the device pixel ratios to measure the frame rates at;
+// TESSARY_WEB_LINKS=0 leaves out the throttled links, TESSARY_WEB_FRAMES=0 the frame rates.
 import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { launch, openGame, root, serve, site, waitForState } from '../../tests/web/harness.mjs';
+import { launch, openGame, root, serve, site, waitForFirstFrame, waitForState } from '../../tests/web/harness.mjs';
 
 // Every file of the site, and what a device downloads: everything but the image packages of the
 // scales it does not draw.
@@ -19,12 +22,15 @@ function sizes() {
   const rows = files.map(
     (f) => `  ${f.padEnd(18)} ${String(statSync(path.join(site, f)).size).padStart(9)} B  ${String(gzipped.get(f)).padStart(9)} B gzipped`,
   );
-  const scaled = /^tessary-(\dx)\.(data|js)$/;
-  for (const scale of ['', '2x', '4x']) {
-    const total = files
-      .filter((f) => !scaled.test(f) || scaled.exec(f)[1] === scale)
-      .reduce((sum, f) => sum + gzipped.get(f), 0);
-    rows.push(`  download for ${scale ? '@' + scale : 'plain'} images: ${(total / 1024).toFixed(0)} KiB gzipped`);
+  // The files a page fetches: all but the image packages of other scales, the compressed
+  // copies, the worker's template and the icons (fetched only when installed).
+  const scaled = /^tessary-(\dx)(-late)?\.(data|js|json)$/;
+  const fetched = files.filter((f) => !/\.gz$|^sw\.in\.js$|^icon|^\./.test(f));
+  for (const scale of ['1x', '2x', '4x']) {
+    const mine = fetched.filter((f) => !scaled.test(f) || scaled.exec(f)[1] === scale);
+    const raw = mine.reduce((sum, f) => sum + statSync(path.join(site, f)).size, 0);
+    const total = mine.reduce((sum, f) => sum + gzipped.get(f), 0);
+    rows.push(`  download for the ${scale} images: ${(raw / 1024).toFixed(0)} KiB, ${(total / 1024).toFixed(0)} KiB gzipped`);
   }
   return rows.join('\n');
 }
@@ -153,8 +159,39 @@ async function gameFrames(page) {
   return figures;
 }
 
+// The first visit over a throttled link: the time to the first frame and the bytes that came.
+async function firstFrameOver(url, link) {
+  const browser = await launch();
+  try {
+    const page = browser.context.pages()[0];
+    const cdp = await browser.context.newCDPSession(page);
+    await cdp.send('Network.enable');
+    await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
+    await cdp.send('Network.emulateNetworkConditions', {
+      offline: false,
+      latency: link.latencyMs,
+      downloadThroughput: (link.mbits * 1e6) / 8,
+      uploadThroughput: (link.mbits * 1e6) / 8,
+    });
+    let bytes = 0;
+    cdp.on('Network.loadingFinished', (event) => {
+      bytes += event.encodedDataLength;
+    });
+    await page.goto(url);
+    await waitForFirstFrame(page, 180000);
+    return { ms: await page.evaluate(() => window.tessary.status.firstFrameMs), bytes };
+  } finally {
+    await browser.close();
+  }
+}
+
+const LINKS = [
+  { name: '1.6 Mbit/s, 150 ms', mbits: 1.6, latencyMs: 150 },
+  { name: '9 Mbit/s, 60 ms', mbits: 9, latencyMs: 60 },
+];
+
 async function main() {
-  console.log('download (build/web/site):\n' + sizes());
+  console.log(`download (${site}):\n` + sizes());
   const server = await serve();
   const floorDir = floorSite();
   const floor = await serve(floorDir, { expect: 'floor.html' });
@@ -170,6 +207,16 @@ async function main() {
       }
     }
     console.log(`first frame after navigation (empty cache, 3 runs): ${firsts.map((t) => t.toFixed(0) + ' ms').join(', ')}`);
+    if (process.env.TESSARY_WEB_LINKS !== '0') {
+      for (const link of LINKS) {
+        const runs = [];
+        // Without the service worker: its requests would not go through the page's throttle.
+        for (let run = 0; run < 2; ++run) runs.push(await firstFrameOver(server.url + '?no-worker=1', link));
+        const shown = runs.map((r) => `${(r.ms / 1000).toFixed(2)} s (${kb(r.bytes)} KiB)`).join(', ');
+        console.log(`first frame over ${link.name}, first visit at ratio 3 (2 runs): ${shown}`);
+      }
+    }
+    if (process.env.TESSARY_WEB_FRAMES === '0') return;
 
     const dprs = (process.env.TESSARY_WEB_DPRS || '1,2,3').split(',').map(Number);
     for (const dpr of dprs) {

@@ -6,6 +6,37 @@
 
 namespace tessary::gameplay {
 
+namespace {
+
+constexpr int kShortRowMax = 8;
+constexpr double kShortRowStep = 35;
+constexpr double kShortRowHalfStep = 17.5;
+constexpr double kShortRowPlacedScale = 0.77;
+constexpr SlotRow kRow9{-160, 32, 0.75};
+constexpr SlotRow kRow10{-165, 30, 0.7};
+constexpr SlotRow kRow11{-174, 29, 0.7};
+
+SlotRow drawnRow(int length) {
+    if (length <= kShortRowMax)
+        return {-kShortRowHalfStep * (length + 1), kShortRowStep, kShortRowPlacedScale};
+    if (length == 9) return kRow9;
+    if (length == 10) return kRow10;
+    return kRow11;
+}
+
+}  // namespace
+
+SlotRow slotRowFor(int length, double width) {
+    SlotRow row = drawnRow(length);
+    if (length < 2) return row;
+    const double span = (length - 1) * row.step + kSlotSize;
+    if (span <= width) return row;
+    // Every drawn row is centred: slot 0 lies (L + 1) / 2 steps left of the centre line.
+    row.step = std::max(0.0, (width - kSlotSize) / (length - 1));
+    row.offset = -row.step * (length + 1) / 2;
+    return row;
+}
+
 int tapForCount(int placedBefore) {
     return std::clamp(placedBefore + 1, 1, kLastTap);
 }

@@ -25,6 +25,21 @@ int tapForCount(int placedBefore);
 std::vector<std::string> buildLetterPool(std::string_view answer, int packNumber, int puzzleNumber,
                                          platform::Random& random, std::int64_t nowSeconds);
 
+// Where the answer row's slots stand across the screen, by answer length: slot i (1 to L) is
+// centred at `offset + i * step` from the screen's centre line; a tile in a slot is drawn at
+// `placedScale`.
+struct SlotRow {
+    double offset;
+    double step;
+    double placedScale;
+};
+inline constexpr double kSlotSize = 38;  // the width of a slot's picture
+
+// The row for an answer of `length` letters on a screen `width` wide: the row drawn for the
+// length, centred; where that would run past the screen's edges (11 letters at 320 wide), the
+// same row with its step shortened just enough that the outer slots end at the edges.
+SlotRow slotRowFor(int length, double width);
+
 // One letter tile. Tiles are numbered by pool index, 1 to 12, for the whole visit.
 struct Tile {
     int letterPosition = 0;  // its pool index

@@ -56,41 +56,58 @@ bool wasCompleted(const Settings& settings, const PuzzleRef& ref) {
                                    : settings.getIsThemeCompleted(ref.pack);
 }
 
+bool isNewPuzzle(const Settings& settings, const PuzzleRef& ref) {
+    const int solved = ref.mode == Mode::Level ? settings.getLevelInfo(ref.pack).first
+                                               : settings.getThemeInfo(ref.pack).first;
+    return ref.puzzle > solved;
+}
+
+int winPrize(const Settings& settings, const PuzzleRef& ref) {
+    return !wasCompleted(settings, ref) && isNewPuzzle(settings, ref) ? settings.puzzlePrize : 0;
+}
+
 bool takeContinueHint(Settings& settings) {
     if (settings.getShowedContinue().isSet()) return false;
     settings.setShowedContinue(1);
     return true;
 }
 
-WinRecord recordWin(Settings& settings, KvAnalytics& analytics, const PuzzleRef& ref, int score,
-                    int hintsUsed, bool earlierCompleted, std::int64_t startTime,
-                    std::int64_t nowSeconds) {
+WinRecord recordWin(Settings& settings, KvAnalytics& analytics, const PuzzleRef& ref,
+                    const WinFacts& facts) {
     WinRecord record;
+    // A clock set back during play must not take time off the total.
+    record.elapsedSeconds =
+        static_cast<int>(std::max<std::int64_t>(0, facts.nowSeconds - facts.startTime));
+    {
+        // The progress, the prize and the counters of one win land together or not at all.
+        const Settings::SaveGroup group(settings);
+        if (isNewPuzzle(settings, ref)) {
+            if (ref.mode == Mode::Level)
+                settings.savePuzzle(ref.pack, ref.puzzle, facts.score);
+            else
+                settings.saveTheme(ref.pack, ref.puzzle, facts.score);
+        }
+        if (facts.prize > 0) settings.addCoins(facts.prize);
+        settings.incTotalTime(record.elapsedSeconds);
+        settings.incNumWins();
+    }
     if (ref.mode == Mode::Level) {
-        settings.savePuzzle(ref.pack, ref.puzzle, score);
         const int solved = settings.puzzlesCompleted;
         if (solved % kPuzzlesPerLevelUnlock == 0) {
             const int next = solved / kPuzzlesPerLevelUnlock + 1;
             if (!settings.isLevelUnlocked(next) && next <= settings.totalLevels)
                 record.unlockedLevel = next;
         }
-    } else {
-        settings.saveTheme(ref.pack, ref.puzzle, score);
     }
 
-    // A clock set back during play must not take time off the total.
-    record.elapsedSeconds = static_cast<int>(std::max<std::int64_t>(0, nowSeconds - startTime));
-    settings.incTotalTime(record.elapsedSeconds);
-    settings.incNumWins();
-
     const AnalyticsParams perPuzzle{
-        {"hintsUsed", hintsUsed},
+        {"hintsUsed", facts.hintsUsed},
         {"totalTimeSeconds", record.elapsedSeconds / kSecondsPerReportedTen}};
     const bool lastOfPack =
         ref.mode == Mode::Level ? ref.puzzle == kPuzzlesPerLevel : ref.puzzle == kPuzzlesPerTheme;
     const char* stem = ref.mode == Mode::Level ? "levelCompleted" : "themeCompleted";
     analytics.logEvent(ref.mode == Mode::Level ? "puzzleCompleted" : "themeCompleted", perPuzzle);
-    if (lastOfPack && !earlierCompleted)
+    if (lastOfPack && !facts.earlierCompleted)
         analytics.logEvent(
             numberedEvent(stem, ref.pack),
             AnalyticsParams{{"totalTimeMinutes", settings.getTotalTime() / kSecondsPerMinute}});

@@ -36,11 +36,18 @@ const Puzzle* puzzleWords(const Settings& settings, const PuzzleRef& ref);
 inline constexpr int kStartScore = 100;
 // The banner names the next level every this many level puzzles solved.
 inline constexpr int kPuzzlesPerLevelUnlock = 30;
-// The player's prize is paid this long after the win.
+// The prize is credited with the win; this long after it, the counter shows it with `coins`.
 inline constexpr double kAwardDelayMs = 750;
 
 // Whether the level or theme was completed before this win: a completed one pays no prize.
 bool wasCompleted(const Settings& settings, const PuzzleRef& ref);
+// Whether the puzzle is beyond the stored count of its level or theme: only a new puzzle moves
+// progress on. The selection always opens the next unsolved puzzle; one opened directly may be
+// one already solved, and playing it again must neither set the count back nor pay twice.
+bool isNewPuzzle(const Settings& settings, const PuzzleRef& ref);
+// What winning the puzzle pays, read before anything is saved: `puzzlePrize` for a new puzzle of
+// a level or theme not yet completed, otherwise nothing.
+int winPrize(const Settings& settings, const PuzzleRef& ref);
 
 // The continue hint shows on the first win of an installation only: answers whether to show it
 // now, and records that it has been shown.
@@ -53,12 +60,21 @@ struct WinRecord {
     Prompt prompt = Prompt::None;
 };
 
-// The bookkeeping of a win, in order: the save (`savePuzzle` or `saveTheme`) and the banner rule,
-// the play time and the win count, the analytics events, and which prompt is due.
-// `earlierCompleted` is `wasCompleted` as read before anything was saved.
-WinRecord recordWin(Settings& settings, KvAnalytics& analytics, const PuzzleRef& ref, int score,
-                    int hintsUsed, bool earlierCompleted, std::int64_t startTime,
-                    std::int64_t nowSeconds);
+// What the screen knows of a win when it records it.
+struct WinFacts {
+    int score = 0;
+    int hintsUsed = 0;
+    bool earlierCompleted = false;  // `wasCompleted`, read before anything was saved
+    int prize = 0;                  // `winPrize`, read before anything was saved
+    std::int64_t startTime = 0;
+    std::int64_t nowSeconds = 0;
+};
+
+// The bookkeeping of a win, in order: the progress (`savePuzzle` or `saveTheme`, for a new
+// puzzle only) with the prize, the play time and the win count, all in one save; the banner
+// rule; the analytics events; and which prompt is due.
+WinRecord recordWin(Settings& settings, KvAnalytics& analytics, const PuzzleRef& ref,
+                    const WinFacts& facts);
 
 // After a win: moves the selection on to the next puzzle of the level or theme and answers true,
 // or answers false after the last one (the player goes back to the selection).

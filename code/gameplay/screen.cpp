@@ -44,23 +44,9 @@ constexpr double kCluePanelY = 0.3;
 constexpr std::array<double, 4> kClueOffsets{-62, -21, 21, 62};
 constexpr double kClueRoom = 250;  // inside the panel's frame
 
-// Answer row, by answer length: the x of slot 0 from the centre, the step and the scale of a
-// placed tile. Slot i is drawn at x0 + i * step; a tile in it one unit lower than the slot.
-struct SlotRow {
-    double offset;
-    double step;
-    double placedScale;
-};
-constexpr int kShortRowMax = 8;
-constexpr double kShortRowStep = 35;
-constexpr double kShortRowHalfStep = 17.5;
-constexpr double kShortRowPlacedScale = 0.77;
-constexpr SlotRow kRow9{-160, 32, 0.75};
-constexpr SlotRow kRow10{-165, 30, 0.7};
-constexpr SlotRow kRow11{-174, 29, 0.7};
+// Answer row (its slots across the screen: slotRowFor); a tile in a slot one unit lower than it.
 constexpr double kSlotRowY = 0.575;
 constexpr double kSlotTileDrop = 1;
-constexpr double kSlotSize = 38;
 constexpr double kWrongBarWidth = 438;
 constexpr double kWrongBarHeight = 46;
 
@@ -76,11 +62,16 @@ constexpr Color kLockedTint{165, 165, 165, 255};
 
 // Hint bar.
 constexpr double kHintBarY = 0.91;
-constexpr double kHintLabelDrop = 33;
+// The labels and their coins sit a little lower than the buttons' height alone would put them:
+// the buttons' solid base reaches within three units of the pictures' bottom edge, and capitals
+// at 33 below the centre would touch it.
+constexpr double kHintLabelDrop = 35.5;
 constexpr double kHintCoinDx = 16;
-constexpr double kHintCoinDrop = 32;
+constexpr double kHintCoinDrop = 34.5;
 constexpr double kHintCoinScale = 0.5;
-constexpr double kPriceCoinGap = 2;
+// Between a price and its coin: wider than the letter spacing, so that the coin does not read as
+// one more digit.
+constexpr double kPriceCoinGap = 4;
 enum class Hint { Reorder, Remove, Reveal, Solve };
 struct HintButton {
     Hint hint;
@@ -149,14 +140,6 @@ ParticleType starParticle() {
     return star;
 }
 
-SlotRow slotRow(int length) {
-    if (length <= kShortRowMax)
-        return {-kShortRowHalfStep * (length + 1), kShortRowStep, kShortRowPlacedScale};
-    if (length == 9) return kRow9;
-    if (length == 10) return kRow10;
-    return kRow11;
-}
-
 std::string upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -211,7 +194,7 @@ class PuzzleScreen : public std::enable_shared_from_this<PuzzleScreen> {
     void buildTiles();
     Point slotPoint(int s) const;
     Point homePoint(int home) const;
-    double placedScale() const { return slotRow(board_->length()).placedScale; }
+    double placedScale() const { return slotRowFor(board_->length(), width_).placedScale; }
 
     void play(SoundHandle handle);
     void onTile(int t);
@@ -416,7 +399,7 @@ void PuzzleScreen::buildTiles() {
 }
 
 Point PuzzleScreen::slotPoint(int s) const {
-    const SlotRow row = slotRow(board_->length());
+    const SlotRow row = slotRowFor(board_->length(), width_);
     return {width_ / 2 + row.offset + s * row.step, kSlotRowY * height_ + kSlotTileDrop};
 }
 
@@ -604,9 +587,12 @@ void PuzzleScreen::answerRemove(int button) {
     tiles_[static_cast<std::size_t>(outcome.tile - 1)].group->alpha = kRemovedAlpha;
     showTileHome(outcome.tile, false);
     if (outcome.fromSlot != 0) hideWrongBar();
-    settings_.useCoins(settings_.removePrice);
+    {
+        const Settings::SaveGroup group(settings_);  // the price and the count in one save
+        settings_.useCoins(settings_.removePrice);
+        countHint("remove");
+    }
     refreshCoins();
-    countHint("remove");
 }
 
 void PuzzleScreen::revealHint() {
@@ -625,8 +611,11 @@ void PuzzleScreen::answerReveal(int button) {
     play(app_.sounds().click);
     // The row cannot fill while the dialog is open; were it full, the coins would buy nothing.
     if (board_->isFull() || settings_.coins() < settings_.revealPrice) return;
-    countHint("reveal");
-    settings_.useCoins(settings_.revealPrice);
+    {
+        const Settings::SaveGroup group(settings_);  // the count and the price in one save
+        countHint("reveal");
+        settings_.useCoins(settings_.revealPrice);
+    }
     refreshCoins();
     runtime_.random().seed(static_cast<std::uint64_t>(runtime_.clock().nowSeconds()));
     const RevealOutcome outcome = revealLetter(*board_, runtime_.random());
@@ -649,8 +638,11 @@ void PuzzleScreen::answerSolve(int button) {
     if (button != 1) return;
     play(app_.sounds().click);
     if (settings_.coins() < settings_.solvePrice) return;
-    countHint("solve");
-    settings_.useCoins(settings_.solvePrice);
+    {
+        const Settings::SaveGroup group(settings_);  // the count and the price in one save
+        countHint("solve");
+        settings_.useCoins(settings_.solvePrice);
+    }
     refreshCoins();
     const SolveOutcome outcome = solve(*board_);
     for (int t : outcome.returned)
@@ -684,8 +676,8 @@ void PuzzleScreen::win() {
                 kExclamations[static_cast<std::size_t>(pick - 1)], kSpacing);
 
     const bool earlierCompleted = wasCompleted(settings_, ref_);
-    if (!earlierCompleted) {
-        const int prize = settings_.puzzlePrize;
+    const int prize = winPrize(settings_, ref_);
+    if (prize > 0) {
         const std::string amount = "+" + std::to_string(prize);
         auto award = text.create(*winLayer_, "CubanoWhiteMedium", 0, rowY + kAwardDy,
                                  amount + "   ", kSpacing);
@@ -698,17 +690,16 @@ void PuzzleScreen::win() {
         coin->x = std::max(kAwardCoinX, amountRight + kAwardCoinGap + images::kCoin.width / 2);
         coin->y = rowY + kAwardCoinDy;
         coin->alpha = 0;
-        // On the application's clock, not the screen's: the prize is paid even when the player
-        // has moved on (or left) within the wait. It reaches only what still exists then.
+        // The prize is credited with the win's save below; this only shows it, on the
+        // application's clock, so that the counter of whichever puzzle screen is up then shows it
+        // even when the player has moved on (or left) within the wait.
         runtime_.motion().after(
-            kAwardDelayMs,
-            [link = std::weak_ptr<ScreenLink>(app_.gameplayLink()),
-             award = std::weak_ptr<Text>(award), coin = std::weak_ptr<Image>(coin), prize] {
+            kAwardDelayMs, [link = std::weak_ptr<ScreenLink>(app_.gameplayLink()),
+                            award = std::weak_ptr<Text>(award), coin = std::weak_ptr<Image>(coin)] {
                 const auto alive = link.lock();
                 if (!alive) return;
                 Tessary& app = alive->app();
                 app.sound().playSound(app.sounds().coins);
-                app.settings().addCoins(prize);
                 alive->refreshCoinCounter();
                 if (const auto a = award.lock()) a->alpha = 1;
                 if (const auto c = coin.lock()) c->alpha = 1;
@@ -743,9 +734,9 @@ void PuzzleScreen::win() {
     fade.onComplete = guarded([](PuzzleScreen& s) { s.startStarBurst(); });
     scene_.motion().tween(winLayer_, std::move(fade));
 
-    const WinRecord record =
-        recordWin(settings_, app_.analytics(), ref_, puzzleScore_, puzzleHints_, earlierCompleted,
-                  startTime_, runtime_.clock().nowSeconds());
+    const WinRecord record = recordWin(settings_, app_.analytics(), ref_,
+                                       {puzzleScore_, puzzleHints_, earlierCompleted, prize,
+                                        startTime_, runtime_.clock().nowSeconds()});
     if (record.unlockedLevel) showUnlockBanner(*record.unlockedLevel);
     if (record.prompt != Prompt::None)
         // On the application's clock: the prompt comes even if the player has moved on.

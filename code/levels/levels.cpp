@@ -32,6 +32,7 @@ constexpr double kCoinTextGap = 20;
 constexpr double kShortcutWidth = 173;
 constexpr double kShortcutHeight = 30;
 constexpr double kShortcutAboveBottom = 20;
+constexpr double kShortcutClearance = 4;  // between the shortcut and the row above it
 
 constexpr double kListPressedScale = 0.95;
 constexpr double kCornerPressedScale = 0.9;
@@ -123,12 +124,21 @@ void LevelsScene::build() {
     comingSoon->y = rules.comingSoonY();
     list_->insert(comingSoon);
 
-    list_->scrollTo(rules.initialScroll(), kScrollMs);
-    themesScroll_ = rules.themesScroll();
-
     auto shortcut = newImage(view(), "images/theme_goto.png", kShortcutWidth, kShortcutHeight);
     shortcut->x = w / 2;
     shortcut->y = h - kShortcutAboveBottom;
+
+    double scroll = rules.initialScroll();
+    if (scroll > 0) {
+        const int theme = rules.highestOpenTheme();
+        const ListButton& row =
+            theme > 0 ? *themeButtons_[static_cast<std::size_t>(theme - 1)]
+                      : *levelButtons_[static_cast<std::size_t>(rules.highestOpenLevel() - 1)];
+        scroll += clearance(row, scroll, shortcut->contentBounds());
+    }
+    list_->scrollTo(scroll, kScrollMs);
+    themesScroll_ = rules.themesScroll();
+
     shortcut->id = shortcut->name = "themes-shortcut";
     attachPressButton(runtime.input(), *shortcut,
                       {kCornerPressedScale,
@@ -138,6 +148,23 @@ void LevelsScene::build() {
                            if (list_) list_->scrollTo(themesScroll_, kScrollMs);
                        },
                        {}});
+}
+
+// On short screens the themes shortcut would cover the lower part of the row the list comes to
+// rest on (its meter): how much further the list must go for everything on the row's face that
+// lies across the shortcut to end a little above it.
+double LevelsScene::clearance(const ListButton& row, double scroll, const Bounds& shortcut) const {
+    const double restingShift = -scroll - list_->content().y;
+    double lowest = shortcut.yMin - kShortcutClearance;
+    const auto& parts = row.children();
+    // The first part is the face itself, which may pass under the shortcut.
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        if (!parts[i]->visible) continue;
+        const Bounds part = parts[i]->contentBounds();
+        if (part.xMax <= shortcut.xMin || part.xMin >= shortcut.xMax) continue;
+        lowest = std::max(lowest, part.yMax + restingShift);
+    }
+    return lowest - (shortcut.yMin - kShortcutClearance);
 }
 
 void LevelsScene::tearDown() {
@@ -281,9 +308,8 @@ void LevelsScene::offerLevelUnlock(const ListButton& button) {
                                      if (button != 1) return;
                                      app.sound().playSound(app.sounds().click);
                                      Settings& s = app.settings();
-                                     if (!canAfford(s.coins(), s.packPrice)) return;
-                                     s.useCoins(s.packPrice);
-                                     s.unlockLevel(level);
+                                     // The price and the unlock in one save.
+                                     if (!s.buyLevel(level)) return;
                                      rebuildShown(app);
                                  });
 }
@@ -300,9 +326,8 @@ void LevelsScene::offerThemeUnlock(int theme) {
             if (button != 1) return;
             app.sound().playSound(app.sounds().click);
             Settings& s = app.settings();
-            if (!canAfford(s.coins(), s.themePrice)) return;
-            s.useCoins(s.themePrice);
-            s.unlockTheme(theme);
+            // The price and the unlock in one save.
+            if (!s.buyTheme(theme)) return;
             rebuildShown(app);
         });
 }
@@ -333,6 +358,10 @@ bool LevelsScene::wheel(double notches) {
     // The wheel turned away from the player goes back up the list, as in any document.
     list_->scrollBy(-notches * kWheelStep, kWheelMs);
     return true;
+}
+
+bool LevelsScene::reveal(const DisplayObject& node) {
+    return list_ && list_->reveal(node);
 }
 
 }  // namespace tessary

@@ -38,6 +38,7 @@ class LevelsScene final : public platform::Scene {
     void exited() override;
     bool key(const platform::KeyEvent& event) override;
     bool wheel(double notches) override;
+    bool reveal(const platform::DisplayObject& node) override;
 
     // What is on show, for tests and tools.
     platform::ScrollList* list() { return list_.get(); }
@@ -58,6 +59,7 @@ class LevelsScene final : public platform::Scene {
     void offerThemeReset(int theme);
     void offerLevelUnlock(const ListButton& button);
     void offerThemeUnlock(int theme);
+    double clearance(const ListButton& row, double scroll, const platform::Bounds& shortcut) const;
 
     Tessary& app_;
     std::unique_ptr<platform::ScrollList> list_;

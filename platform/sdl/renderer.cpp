@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -104,6 +106,35 @@ SDL_FRect pixelRect(const Affine& toPixels, const Bounds& dest) {
     return {static_cast<float>(topLeft.x), static_cast<float>(topLeft.y),
             static_cast<float>(bottomRight.x - topLeft.x),
             static_cast<float>(bottomRight.y - topLeft.y)};
+}
+
+// The pixel box of `box` under an axis-aligned transform.
+Bounds transformed(const Affine& toPixels, const Bounds& box) {
+    if (box.empty()) return Bounds::none();
+    const Point a = toPixels.apply({box.xMin, box.yMin});
+    const Point b = toPixels.apply({box.xMax, box.yMax});
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+// Whether `outer` holds `inner`, give or take a fraction of a pixel.
+bool covers(const Bounds& outer, const Bounds& inner) {
+    constexpr double kSlack = 0.5;
+    return outer.xMin <= inner.xMin + kSlack && outer.yMin <= inner.yMin + kSlack &&
+           outer.xMax >= inner.xMax - kSlack && outer.yMax >= inner.yMax - kSlack;
+}
+
+// How much `drawn` must grow about `centre` to cover `screen`: 1 when it already does.
+double coverFactor(const Bounds& drawn, const Bounds& screen, Point centre) {
+    if (drawn.empty()) return 1;
+    double factor = 1;
+    const auto need = [&](double reach, double has) {
+        if (reach > 0 && has > 0) factor = std::max(factor, reach / has);
+    };
+    need(centre.x - screen.xMin, centre.x - drawn.xMin);
+    need(screen.xMax - centre.x, drawn.xMax - centre.x);
+    need(centre.y - screen.yMin, centre.y - drawn.yMin);
+    need(screen.yMax - centre.y, drawn.yMax - centre.y);
+    return factor;
 }
 
 void collectImages(const DisplayObject& node, std::vector<std::string>& files) {
@@ -308,7 +339,41 @@ void Renderer::draw() {
     SDL_RenderClear(target_);
     const ContentArea& area = runtime_.content();
     const Affine toPixels{area.scale, 0, 0, area.scale, area.offsetX, area.offsetY};
-    drawNode(runtime_.stage(), toPixels, 1, nullptr);
+    int outputWidth = 0, outputHeight = 0;
+    if (SDL_GetRendererOutputSize(target_, &outputWidth, &outputHeight) != 0) {
+        outputWidth = runtime_.device().pixelWidth;
+        outputHeight = runtime_.device().pixelHeight;
+    }
+    screen_ = {0, 0, double(outputWidth), double(outputHeight)};
+    const Point contentTopLeft = area.toPixels({0, 0});
+    const Point contentBottomRight = area.toPixels({area.width, area.height});
+    content_ = {contentTopLeft.x, contentTopLeft.y, contentBottomRight.x, contentBottomRight.y};
+    contentClip_ = {static_cast<int>(std::floor(content_.xMin)),
+                    static_cast<int>(std::floor(content_.yMin)),
+                    static_cast<int>(std::ceil(content_.xMax) - std::floor(content_.xMin)),
+                    static_cast<int>(std::ceil(content_.yMax) - std::floor(content_.yMin))};
+
+    // The margins of the letterbox show the background too: it grows about the content's centre
+    // just enough to cover the whole screen. The screens and dialogs stay inside the content area,
+    // so that nothing placed beyond its edges shows in the margins.
+    const Group& stage = runtime_.stage();
+    if (!stage.visible) return;
+    const Affine stageToPixels = toPixels * stage.localTransform();
+    const double alpha = std::clamp(stage.alpha, 0.0, 1.0);
+    for (const auto& layer : stage.children()) {
+        if (layer.get() == &runtime_.backgroundLayer()) {
+            const Bounds drawn =
+                transformed(stageToPixels * layer->localTransform(), layer->localBounds());
+            const Point centre = area.toPixels({area.width / 2, area.height / 2});
+            const double grow = coverFactor(drawn, screen_, centre);
+            const Affine about{grow, 0, 0, grow, centre.x * (1 - grow), centre.y * (1 - grow)};
+            SDL_RenderSetClipRect(target_, nullptr);
+            drawNode(*layer, about * stageToPixels, alpha, nullptr);
+        } else {
+            SDL_RenderSetClipRect(target_, &contentClip_);
+            drawNode(*layer, stageToPixels, alpha, &contentClip_);
+        }
+    }
     SDL_RenderSetClipRect(target_, nullptr);
 }
 
@@ -352,9 +417,20 @@ void Renderer::drawNode(const DisplayObject& node, const Affine& parentToPixels,
                      {0, 0, double(tex->width), double(tex->height)}, node.tint, alpha);
             break;
         }
-        case NodeKind::Rect:
-            drawQuad(toPixels, node.localBounds(), nullptr, {}, node.tint, alpha);
+        case NodeKind::Rect: {
+            const Bounds box = node.localBounds();
+            if (clip == &contentClip_ && axisAligned(toPixels) &&
+                covers(transformed(toPixels, box), content_)) {
+                // A veil over the whole content area (a dimming, a touch catcher) veils the
+                // margins as well.
+                SDL_RenderSetClipRect(target_, nullptr);
+                drawQuad({}, screen_, nullptr, {}, node.tint, alpha);
+                SDL_RenderSetClipRect(target_, clip);
+                break;
+            }
+            drawQuad(toPixels, box, nullptr, {}, node.tint, alpha);
             break;
+        }
         case NodeKind::Text: {
             const auto& text = static_cast<const Text&>(node);
             if (text.quads().empty()) return;
@@ -509,11 +585,66 @@ SDL_Surface* SoftwareCanvas::render() {
     return surface_.get();
 }
 
+namespace {
+
+// An SDL stream that appends whatever is written to a string: the PNG is encoded in memory
+// first, so that writing it out is one checked write of known bytes.
+Sint64 memorySize(SDL_RWops* rw) {
+    return static_cast<Sint64>(static_cast<std::string*>(rw->hidden.unknown.data1)->size());
+}
+Sint64 memorySeek(SDL_RWops* rw, Sint64 offset, int whence) {
+    // Only asking where the end is: the encoder never goes back.
+    if (offset != 0 || whence == RW_SEEK_SET) return -1;
+    return memorySize(rw);
+}
+size_t memoryWrite(SDL_RWops* rw, const void* data, size_t size, size_t count) {
+    static_cast<std::string*>(rw->hidden.unknown.data1)
+        ->append(static_cast<const char*>(data), size * count);
+    return count;
+}
+size_t memoryRead(SDL_RWops*, void*, size_t, size_t) {
+    return 0;
+}
+int memoryClose(SDL_RWops* rw) {
+    SDL_FreeRW(rw);
+    return 0;
+}
+
+// Writes `bytes` to `file` and answers whether every byte reached it: a full disk or a failed
+// flush or close is an error, and a partial regular file is removed rather than left looking
+// like a picture.
+Status writeWhole(const std::string& file, const std::string& bytes) {
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    if (out == nullptr) return Status::error(file + ": " + std::strerror(errno));
+    const bool written =
+        std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() && std::fflush(out) == 0;
+    const int writeError = errno;
+    const bool closed = std::fclose(out) == 0;
+    if (written && closed) return Status::ok();
+    const std::string reason = std::strerror(written ? errno : writeError);
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(file, ignored)) std::filesystem::remove(file, ignored);
+    return Status::error(file + ": " + reason);
+}
+
+}  // namespace
+
 Status SoftwareCanvas::savePng(const std::string& file) {
     SDL_Surface* surface = render();
     if (surface == nullptr) return Status::error("nothing to save");
-    if (IMG_SavePNG(surface, file.c_str()) != 0) return Status::error(file + ": " + IMG_GetError());
-    return Status::ok();
+    std::string png;
+    SDL_RWops* memory = SDL_AllocRW();
+    if (memory == nullptr) return Status::error(file + ": " + SDL_GetError());
+    memory->size = memorySize;
+    memory->seek = memorySeek;
+    memory->read = memoryRead;
+    memory->write = memoryWrite;
+    memory->close = memoryClose;
+    memory->type = SDL_RWOPS_UNKNOWN;
+    memory->hidden.unknown.data1 = &png;
+    // The stream is closed (and freed) by the encoder.
+    if (IMG_SavePNG_RW(surface, memory, 1) != 0) return Status::error(file + ": " + IMG_GetError());
+    return writeWhole(file, png);
 }
 
 }  // namespace tessary::platform::sdl

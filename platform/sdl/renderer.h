@@ -93,6 +93,10 @@ class ImageDecoder {
 // every pixel) shares the white one's texture, tinted, which draws the same pixels. The software
 // renderer keeps every texture its own: its blitters for tinted and untinted copies round a level
 // apart, and its pictures must stay the same.
+//
+// The letterbox's margins are never left black: the background layer grows to cover the whole
+// output, and a rectangle that covers the whole content area (a dimming) covers the margins too.
+// Everything else is clipped to the content area.
 class Renderer {
   public:
     // `decoder`, when given, may hold images already decoded for this runtime.
@@ -135,6 +139,10 @@ class Renderer {
     std::set<std::string> missing_;
     std::vector<SDL_Vertex> vertices_;  // reused by every text
     std::vector<int> indices_;
+    // Of the frame being drawn, in pixels: the whole output and the content area in it.
+    Bounds screen_;
+    Bounds content_;
+    SDL_Rect contentClip_{};
 };
 
 // A software renderer on an RGBA surface at the device's pixel size: the same pixels on every

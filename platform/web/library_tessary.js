@@ -42,6 +42,13 @@ mergeInto(LibraryManager.library, {
     return out;
   },
 
+  tessary_web_pending: function (path) {
+    var pending = Module['tessaryPending'];
+    if (!pending) return 0;
+    var name = UTF8ToString(path);
+    return (name === '' ? pending.size > 0 : pending.has(name)) ? 1 : 0;
+  },
+
   tessary_web_open_url: function (url) {
     var address = UTF8ToString(url);
     // A new tab that cannot reach back into this page.

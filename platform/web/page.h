@@ -24,6 +24,11 @@ void tessary_web_fatal(const char* message);
 // free() it.
 char* tessary_web_image_scale(void);
 
+// Whether the file at `path` of the file system is one the page is still fetching (it comes
+// after the first frame); 0 once it is there, or when it is not coming at all. For "": whether
+// any file is still coming.
+int tessary_web_pending(const char* path);
+
 // Opens an address in a new browser tab; 0 when the browser refused (a pop-up blocker).
 int tessary_web_open_url(const char* url);
 

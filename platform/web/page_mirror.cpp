@@ -33,6 +33,10 @@ std::string spoken(std::string text) {
     return text;
 }
 
+// Where a node stands towards a scrolling list (a group with a clip around a group of rows):
+// the list hides the rows out of its window itself, and a screen reader still needs them.
+enum class Place { Plain, Row, OutOfSight };
+
 struct Collector {
     Json items = Json::array();
     std::set<std::string> images;
@@ -40,12 +44,17 @@ struct Collector {
     // `area` is where the node can be seen: the content area within every clip around it.
     // `owner` is the index of the named item the node's texts belong to, if any.
     void visit(const DisplayObject& node, double parentAlpha, const Bounds& area,
-               std::optional<std::size_t> owner) {
-        if (!node.visible) return;
+               std::optional<std::size_t> owner, Place place, bool listed = false) {
+        if (!node.visible && place != Place::Row) return;
         const double alpha = parentAlpha * std::clamp(node.alpha, 0.0, 1.0);
         const bool seen = alpha > 0 || node.hitTestable;
         const Bounds box = node.contentBounds();
-        const bool onScreen = !box.empty() && overlaps(box, area);
+        const bool inList = place != Place::Plain;
+        listed = listed || inList;
+        if (inList && (!node.visible || box.empty() || !overlaps(box, area)))
+            place = Place::OutOfSight;
+        const bool outOfSight = place == Place::OutOfSight;
+        const bool onScreen = !box.empty() && (overlaps(box, area) || outOfSight);
         if (seen && onScreen) {
             if (!node.name.empty()) {
                 Json item;
@@ -53,6 +62,10 @@ struct Collector {
                 item["texts"] = Json::array();
                 item["box"] = {tidy(box.xMin), tidy(box.yMin), tidy(box.xMax), tidy(box.yMax)};
                 if (alpha < 1) item["alpha"] = tidy(alpha);
+                if (outOfSight) item["offscreen"] = true;
+                if (listed) item["row"] = true;
+                if (node.kind() == NodeKind::Image)
+                    item["image"] = static_cast<const Image&>(node).file;
                 items.push_back(std::move(item));
                 owner = items.size() - 1;
             }
@@ -65,17 +78,28 @@ struct Collector {
                     item["texts"] = Json::array({text});
                     item["box"] = {tidy(box.xMin), tidy(box.yMin), tidy(box.xMax), tidy(box.yMax)};
                     if (alpha < 1) item["alpha"] = tidy(alpha);
+                    if (outOfSight) item["offscreen"] = true;
+                    if (listed) item["row"] = true;
                     items.push_back(std::move(item));
                 }
             }
-            if (node.kind() == NodeKind::Image && node.name.empty() && alpha > 0)
+            if (node.kind() == NodeKind::Image && node.name.empty() && alpha > 0 && !outOfSight)
                 images.insert(static_cast<const Image&>(node).file);
         }
         if (node.kind() != NodeKind::Group) return;
         const auto& group = static_cast<const Group&>(node);
         const Bounds inner = group.clip ? intersection(area, *group.clip) : area;
-        for (const auto& child : group.children())
-            visit(*child, alpha, inner, owner);
+        for (const auto& child : group.children()) {
+            if (group.clip && child->kind() == NodeKind::Group && child->visible) {
+                // A list's content: its children are the rows.
+                const auto& content = static_cast<const Group&>(*child);
+                const double contentAlpha = alpha * std::clamp(content.alpha, 0.0, 1.0);
+                for (const auto& row : content.children())
+                    visit(*row, contentAlpha, inner, owner, Place::Row, true);
+                continue;
+            }
+            visit(*child, alpha, inner, owner, place == Place::Row ? Place::Plain : place, listed);
+        }
     }
 };
 
@@ -84,7 +108,8 @@ struct Collector {
 Json mirrorState(Runtime& runtime) {
     const ContentArea& content = runtime.content();
     Collector collector;
-    collector.visit(runtime.stage(), 1, Bounds{0, 0, content.width, content.height}, std::nullopt);
+    collector.visit(runtime.stage(), 1, Bounds{0, 0, content.width, content.height}, std::nullopt,
+                    Place::Plain);
     Json out;
     out["scene"] = runtime.scenes().currentName();
     out["content"] = {content.width, content.height};

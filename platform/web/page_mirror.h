@@ -12,13 +12,16 @@ namespace tessary::platform::web {
 // dialog, and every object a player can see or press, in drawing order:
 //   {"scene": NAME, "content": [W, H],
 //    "alert": {"title", "message", "buttons"} (when one is open),
-//    "items": [{"name"?, "texts": [...], "box": [xMin, yMin, xMax, yMax], "alpha"?}...],
+//    "items": [{"name"?, "texts": [...], "box": [xMin, yMin, xMax, yMax], "alpha"?,
+//               "row"?, "offscreen"?, "image"?}...],
 //    "images": [FILE...]}
 // An item is a named object (with the texts drawn inside it) or a text outside every named one;
-// "alpha" appears when it is drawn faded (below 1). Objects that are hidden, fully transparent
-// (unless they take touches while transparent), scrolled out of their clip or off the content
-// area are left out, as a player cannot see them. "images" are the files of the unnamed pictures
-// on show, once each: the page recognises a few of them (a wrong answer's bar).
+// "alpha" appears when it is drawn faded (below 1); "image" is a named picture's file. Objects
+// that are hidden, fully transparent (unless they take touches while transparent) or off the
+// content area are left out, as a player cannot see them; but the rows of a scrolling list (a
+// clipped group around a group of rows) are all there, marked "row", and those out of its
+// window "offscreen" too, since a player can scroll to them. "images" are the files of the unnamed
+// pictures on show, once each: the page recognises a few of them (a wrong answer's bar).
 nlohmann::ordered_json mirrorState(Runtime& runtime);
 
 // Sends the state to the page when it changed: at once when anything but positions changed, and

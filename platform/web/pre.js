@@ -3,6 +3,12 @@
 // progress. After every frame the program asks TessaryStore to write it back, which it does only
 // when a file in it changed; a save completes within one frame, so what goes to IndexedDB is
 // always a whole save. One write-back runs at a time; changes made meanwhile follow it.
+//
+// IndexedDB may be missing (some private modes), refuse to open, never answer, or be full: then
+// play goes on with progress for this visit only, the page tells the player so once
+// (Module.tessaryPage.storageLost), and nothing waits for IndexedDB for good: a read or write
+// that does not finish in time counts as failed. A write that failed is tried again later, less
+// and less often, in case room was made.
 
 var TessaryStore = {
   dir: '/persistent',
@@ -10,8 +16,13 @@ var TessaryStore = {
   available: true, // false when IndexedDB cannot be used: progress lasts for the visit only
   busy: false,
   again: false,
+  failed: false, // the last write-back failed: what changed since is not in IndexedDB
+  failures: 0,
   retryAt: 0,
   waiters: [],
+  LOAD_MS: 8000, // longest wait for the saved progress before the game starts without it
+  WRITE_MS: 10000, // longest wait for a write-back
+  RETRY_MS: [2000, 5000, 15000, 60000],
 
   // Names, sizes and change times (to the millisecond) of every file: what a save changes.
   fingerprint: function () {
@@ -29,14 +40,86 @@ var TessaryStore = {
     return parts.join('|');
   },
 
+  // Tells the page, once, that progress will not outlast the visit.
+  lost: function (reason, error) {
+    console.warn('tessary: progress will not be kept (' + reason + '): ' + error);
+    var page = Module['tessaryPage'];
+    if (page && page.storageLost) page.storageLost(reason);
+  },
+
+  isFull: function (error) {
+    var name = (error && error.name) || '';
+    return name === 'QuotaExceededError' || /quota/i.test(String((error && error.message) || error));
+  },
+
+  // FS.syncfs with a time limit: `done` runs once, with an error when IndexedDB failed, aborted
+  // the transaction or did not answer in `ms`.
+  sync: function (populate, ms, done) {
+    var finished = false;
+    var finish = function (error) {
+      if (finished) return;
+      finished = true;
+      clearTimeout(timer);
+      TessaryStore.abortWatch = null;
+      done(error);
+    };
+    var timer = setTimeout(function () {
+      finish(new Error('IndexedDB did not answer within ' + ms / 1000 + ' s'));
+    }, ms);
+    // IDBFS hears a failed request but not a transaction that aborts (a full quota aborts it at
+    // the commit): watchAborts ends the sync then.
+    TessaryStore.abortWatch = finish;
+    try {
+      FS.syncfs(populate, finish);
+    } catch (error) {
+      finish(error);
+    }
+  },
+
+  // Makes every transaction IDBFS opens report its abort to the sync under way.
+  watchAborts: function () {
+    var getDB = IDBFS.getDB;
+    IDBFS.getDB = function (name, callback) {
+      getDB.call(IDBFS, name, function (error, db) {
+        if (db && !db.tessaryWatched) {
+          db.tessaryWatched = true;
+          var transaction = db.transaction;
+          db.transaction = function () {
+            var made = transaction.apply(db, arguments);
+            made.addEventListener('abort', function () {
+              if (TessaryStore.abortWatch) TessaryStore.abortWatch(made.error || new Error('the IndexedDB transaction was aborted'));
+            });
+            return made;
+          };
+        }
+        callback(error, db);
+      });
+    };
+  },
+
   mount: function () {
     FS.mkdir(TessaryStore.dir);
+    var idb = null;
+    try {
+      idb = typeof indexedDB !== 'undefined' ? indexedDB : null;
+    } catch (error) {
+      // Some browsers refuse even to name it (storage blocked for the site).
+    }
+    if (!idb) {
+      // IDBFS would stop the program: the directory stays a plain one, for this visit.
+      TessaryStore.available = false;
+      TessaryStore.synced = '';
+      TessaryStore.lost('unavailable', 'this browser offers no IndexedDB');
+      return;
+    }
+    TessaryStore.watchAborts();
     FS.mount(IDBFS, {}, TessaryStore.dir);
     addRunDependency('tessary-store');
-    FS.syncfs(true, function (error) {
+    TessaryStore.sync(true, TessaryStore.LOAD_MS, function (error) {
       if (error) {
+        // The game starts on a fresh store, and never writes it over what IndexedDB may hold.
         TessaryStore.available = false;
-        console.warn('tessary: IndexedDB cannot be used, progress will not be kept: ' + error);
+        TessaryStore.lost('unavailable', error);
       }
       TessaryStore.synced = TessaryStore.fingerprint();
       removeRunDependency('tessary-store');
@@ -49,17 +132,25 @@ var TessaryStore = {
       TessaryStore.again = true;
       return;
     }
-    if (Date.now() < TessaryStore.retryAt) return;
+    if (Date.now() < TessaryStore.retryAt) return TessaryStore.settle();
     var now = TessaryStore.fingerprint();
-    if (now === TessaryStore.synced) return TessaryStore.settle();
+    if (now === TessaryStore.synced) {
+      TessaryStore.failed = false;
+      return TessaryStore.settle();
+    }
     TessaryStore.busy = true;
-    FS.syncfs(false, function (error) {
+    TessaryStore.sync(false, TessaryStore.WRITE_MS, function (error) {
       TessaryStore.busy = false;
       if (error) {
-        console.warn('tessary: progress could not be written to IndexedDB: ' + error);
-        TessaryStore.retryAt = Date.now() + 5000;
+        TessaryStore.failed = true;
+        var wait = TessaryStore.RETRY_MS[Math.min(TessaryStore.failures, TessaryStore.RETRY_MS.length - 1)];
+        TessaryStore.failures += 1;
+        TessaryStore.retryAt = Date.now() + wait;
+        TessaryStore.lost(TessaryStore.isFull(error) ? 'full' : 'unavailable', error);
       } else {
         TessaryStore.synced = now;
+        TessaryStore.failed = false;
+        TessaryStore.failures = 0;
       }
       if (TessaryStore.again) {
         TessaryStore.again = false;
@@ -69,23 +160,27 @@ var TessaryStore = {
     });
   },
 
-  // Wakes those waiting for every change to be in IndexedDB.
+  // Wakes those waiting for every change to be in IndexedDB: with true once it is, with false
+  // as soon as it cannot be (no IndexedDB, or the last write failed).
   settle: function () {
-    var pending =
-      TessaryStore.available &&
-      (TessaryStore.busy || TessaryStore.synced !== TessaryStore.fingerprint());
-    if (pending) return;
+    var kept;
+    if (!TessaryStore.available) kept = false;
+    else if (TessaryStore.busy) return;
+    else if (TessaryStore.synced === TessaryStore.fingerprint()) kept = true;
+    else if (TessaryStore.failed) kept = false;
+    else return;
     var waiting = TessaryStore.waiters;
     TessaryStore.waiters = [];
     waiting.forEach(function (resolve) {
-      resolve();
+      resolve(kept);
     });
   },
 
-  // A promise kept once everything saved so far is in IndexedDB (tests, and the page's exit).
+  // A promise of whether everything saved so far is in IndexedDB (tests, and the page's exit).
   whenPersisted: function () {
     return new Promise(function (resolve) {
       TessaryStore.waiters.push(resolve);
+      if (TessaryStore.synced === null) return;
       TessaryStore.persistIfChanged();
       TessaryStore.settle();
     });

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/trace.h"
+#include "platform/web/page.h"
 
 namespace tessary::platform::web {
 
@@ -38,8 +39,14 @@ class Sounds final : public AudioMixer, public EventSounds {
 
     void play(SoundHandle handle) override {
         if (handle <= 0 || handle > static_cast<int>(sounds_.size())) return;
-        const Entry& entry = sounds_[static_cast<std::size_t>(handle) - 1];
+        Entry& entry = sounds_[static_cast<std::size_t>(handle) - 1];
         trace_.write("sound", {{"name", entry.name}});
+        // A sound that was still on its way at start-up is loaded once it is there.
+        if (!entry.arriving.empty() && tessary_web_pending(entry.arriving.c_str()) == 0) {
+            const std::string file = std::move(entry.arriving);
+            entry.arriving.clear();
+            if (!decode(file, entry)) return;
+        }
         if (entry.chunk) Mix_PlayChannel(-1, entry.chunk.get(), 0);
     }
 
@@ -60,32 +67,41 @@ class Sounds final : public AudioMixer, public EventSounds {
     struct Entry {
         std::string name;
         std::unique_ptr<Mix_Chunk, ChunkFreer> chunk;
+        std::string arriving;  // the file, while the page still fetches it
     };
 
     int level() const { return static_cast<int>(std::lround(volume_ * MIX_MAX_VOLUME)); }
 
     SoundHandle load(const std::string& file) {
-        Entry entry{std::filesystem::path(file).stem().string(), nullptr};
+        Entry entry{std::filesystem::path(file).stem().string(), nullptr, {}};
+        if (tessary_web_pending(file.c_str()) != 0)
+            entry.arriving = file;
+        else if (!decode(file, entry))
+            return 0;
+        sounds_.push_back(std::move(entry));
+        return static_cast<SoundHandle>(sounds_.size());
+    }
+
+    bool decode(const std::string& file, Entry& entry) {
         if (device_.isOpen()) {
             entry.chunk.reset(Mix_LoadWAV(file.c_str()));
             if (!entry.chunk) {
                 trace_.log(file + ": cannot be loaded: " + Mix_GetError());
-                return 0;
+                return false;
             }
             if (volumeMode_ == Volume::PerSound) Mix_VolumeChunk(entry.chunk.get(), level());
-        } else {
-            // No device to convert for: check the file is a readable WAV all the same.
-            SDL_AudioSpec spec{};
-            Uint8* buffer = nullptr;
-            Uint32 length = 0;
-            if (SDL_LoadWAV(file.c_str(), &spec, &buffer, &length) == nullptr) {
-                trace_.log(file + ": cannot be loaded: " + SDL_GetError());
-                return 0;
-            }
-            SDL_FreeWAV(buffer);
+            return true;
         }
-        sounds_.push_back(std::move(entry));
-        return static_cast<SoundHandle>(sounds_.size());
+        // No device to convert for: check the file is a readable WAV all the same.
+        SDL_AudioSpec spec{};
+        Uint8* buffer = nullptr;
+        Uint32 length = 0;
+        if (SDL_LoadWAV(file.c_str(), &spec, &buffer, &length) == nullptr) {
+            trace_.log(file + ": cannot be loaded: " + SDL_GetError());
+            return false;
+        }
+        SDL_FreeWAV(buffer);
+        return true;
     }
 
     AudioDevice& device_;

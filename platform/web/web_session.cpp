@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -24,6 +25,38 @@ namespace {
 
 constexpr int kExitFatal = 1;
 
+// The topmost object of that name, shown or not.
+DisplayObject* findAnyByName(Runtime& runtime, const std::string& name) {
+    DisplayObject* found = nullptr;
+    forEachTopmostFirst(runtime.stage(), [&](DisplayObject& node) {
+        if (node.name != name) return true;
+        found = &node;
+        return false;
+    });
+    return found;
+}
+
+// Links every "NAME<from>.png" in `dir` under "NAME<to>.png" (where none is there already);
+// answers how many it linked.
+int aliasImages(const std::filesystem::path& dir, const std::string& from, const std::string& to) {
+    std::error_code ec;
+    int made = 0;
+    const std::string ending = from + ".png";
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() <= ending.size() ||
+            name.compare(name.size() - ending.size(), ending.size(), ending) != 0)
+            continue;
+        const std::filesystem::path alias =
+            dir / (name.substr(0, name.size() - ending.size()) + to + ".png");
+        std::error_code linkError;
+        if (std::filesystem::exists(alias, linkError)) continue;
+        std::filesystem::create_symlink(entry.path(), alias, linkError);
+        if (!linkError) ++made;
+    }
+    return made;
+}
+
 struct SdlSession {
     bool ok = false;
     explicit SdlSession(Uint32 flags) {
@@ -41,7 +74,7 @@ struct SdlSession {
 // Something the page asked for between two frames (a key, a press of a mirrored control, the
 // browser's back); played at the start of the next frame, where the game's own input is played.
 struct PageInput {
-    enum class Kind { Key, Tap, Touch, AlertButton, Back };
+    enum class Kind { Key, Tap, Touch, AlertButton, Back, Reveal };
     Kind kind = Kind::Key;
     std::string name;
     bool down = false;
@@ -73,6 +106,8 @@ class WebSession {
     // The page guesses which images the screen needs before the program runs: says so when
     // the guess was wrong.
     void checkImageScale();
+    // Whether the stage draws a picture whose file the page is still fetching.
+    bool picturesArriving() const;
     void handle(const SDL_Event& event);
     void play(const PageInput& input);
     Point toContent(int windowX, int windowY) const;
@@ -156,10 +191,31 @@ void WebSession::checkImageScale() {
     const std::string fetched = loaded;
     std::free(loaded);
     const std::string wanted = runtime_->content().imageSuffix();
-    if (fetched != wanted)
-        runtime_->trace().log("the page fetched the images for '" + fetched +
-                              "' but this screen draws '" + wanted +
-                              "' ones: the nearest ones at hand are drawn");
+    if (fetched == wanted) return;
+    // From a content scale of 3 the page fetches the "@4x" images, sharper than the "@2x" ones
+    // stretched by nearly twice: each goes under its "@2x" name too, which this scale draws.
+    if (fetched == "@4x" && wanted == "@2x") {
+        const int made = aliasImages(runtime_->assetPath("images"), "@4x", "@2x");
+        runtime_->trace().log("drawing the @4x images at a content scale of " +
+                              std::to_string(runtime_->content().scale) + " (" +
+                              std::to_string(made) + " files)");
+        return;
+    }
+    runtime_->trace().log("the page fetched the images for '" + fetched +
+                          "' but this screen draws '" + wanted +
+                          "' ones: the nearest ones at hand are drawn");
+}
+
+bool WebSession::picturesArriving() const {
+    if (tessary_web_pending("") == 0) return false;
+    for (const std::string& file : sdl::imagesIn(runtime_->stage())) {
+        for (const std::string& candidate : sdl::imageCandidates(*runtime_, file)) {
+            if (tessary_web_pending(candidate.c_str()) != 0) return true;
+            std::error_code ec;
+            if (std::filesystem::is_regular_file(candidate, ec)) break;
+        }
+    }
+    return false;
 }
 
 void WebSession::frame() {
@@ -174,7 +230,8 @@ void WebSession::frame() {
     const double now = clock_.uptimeMs();
     runtime_->advanceTo(now);
     const bool draw = runtime_->wantsFrames();
-    if (draw) {
+    // A screen whose pictures are still on their way keeps the last frame until they are there.
+    if (draw && !picturesArriving()) {
         runtime_->dirty = false;
         renderer_->draw();
         SDL_RenderPresent(sdlRenderer_.get());
@@ -229,6 +286,13 @@ void WebSession::play(const PageInput& input) {
         case PageInput::Kind::Touch:
             runtime_->touch(TouchPhase::Began, input.point);
             runtime_->touch(TouchPhase::Ended, input.point);
+            break;
+        case PageInput::Kind::Reveal:
+            // A row scrolled out of sight, which the page's mirror lists all the same.
+            if (DisplayObject* target = findAnyByName(*runtime_, input.name)) {
+                if (Scene* scene = runtime_->scenes().current(); scene && scene->reveal(*target))
+                    runtime_->dirty = true;
+            }
             break;
         case PageInput::Kind::AlertButton:
             if (runtime_->alerts().press(input.button)) runtime_->settle();
@@ -345,6 +409,14 @@ EMSCRIPTEN_KEEPALIVE void tessary_web_touch(void* session, double x, double y) {
     PageInput input;
     input.kind = PageInput::Kind::Touch;
     input.point = {x, y};
+    static_cast<WebSession*>(session)->queue(std::move(input));
+}
+
+// Scrolls the object of that name into sight (before a tap on it, or as the page's focus).
+EMSCRIPTEN_KEEPALIVE void tessary_web_reveal(void* session, const char* name) {
+    PageInput input;
+    input.kind = PageInput::Kind::Reveal;
+    input.name = name;
     static_cast<WebSession*>(session)->queue(std::move(input));
 }
 

@@ -103,10 +103,10 @@ test('level 1 is played with taps, and its progress outlives a reload', async ()
   const browser = await launch();
   try {
     const { page, console: messages, requests } = await openGame(browser.context, server.url);
-    // Three device pixels to a CSS pixel put the content at a scale of 3.66: the "@2x" images
-    // are fetched, and those of the other scale are not.
-    assert.ok(requests.includes('/tessary-2x.data'), requests.join(' '));
-    assert.ok(!requests.includes('/tessary-4x.data'));
+    // Three device pixels to a CSS pixel put the content at a scale of 3.66: the "@4x" images
+    // are fetched, and those of the other scales are not.
+    assert.ok(requests.includes('/tessary-4x.data'), requests.join(' '));
+    assert.ok(!requests.includes('/tessary-2x.data') && !requests.includes('/tessary-1x.data'));
     assert.ok(!messages.some((m) => m.includes('the page fetched the images')), messages.join('\n'));
     // The browser holds the sound back until the first touch, which lets it play.
     assert.equal(await peek(page, 'window.tessary.audioState()'), 'suspended');

@@ -1,5 +1,5 @@
 // The browser build's test bench: the built site (build/web/site) served from 127.0.0.1 on a free
-// port by Python's http.server, and Debian's Chromium driven headless by playwright-core.
+// port by web/serve.py (pre-compressed copies, byte ranges), and Debian's Chromium driven headless by playwright-core.
 import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import net from 'node:net';
@@ -45,7 +45,7 @@ export async function serve(dir = site, { expect = 'tessary.wasm' } = {}) {
     );
   }
   const port = await freePort();
-  const server = spawn('python3', ['-m', 'http.server', '--bind', '127.0.0.1', '--directory', dir, String(port)], {
+  const server = spawn('python3', [path.join(root, 'web', 'serve.py'), '--bind', '127.0.0.1', '--directory', dir, String(port)], {
     stdio: ['ignore', 'ignore', 'pipe'],
   });
   let log = '';
@@ -155,4 +155,35 @@ export async function waitForState(page, predicate, arg, timeout = 10000) {
     throw new Error(`${error.message}\nwaiting for ${predicate}\nlast state: ${JSON.stringify(last)}`);
   }
   return page.evaluate(() => window.tessary.status.state);
+}
+
+// Chromium's own accessibility tree, through the DevTools protocol: find a node by role and
+// name (waiting for it), press a control found there with the keyboard, or list names.
+export async function accessibility(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const nodes = async () => (await cdp.send('Accessibility.getFullAXTree')).nodes.filter((n) => !n.ignored);
+  const find = async (role, pattern, timeout = 10000) => {
+    const deadline = Date.now() + timeout;
+    for (;;) {
+      const found = (await nodes()).find((n) => n.role?.value === role && pattern.test(n.name?.value || ''));
+      if (found) return found;
+      if (Date.now() > deadline) throw new Error(`no ${role} named ${pattern} in the accessibility tree`);
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  };
+  const focus = async (role, pattern) => {
+    const node = await find(role, pattern);
+    await cdp.send('DOM.focus', { backendNodeId: node.backendDOMNodeId });
+    return node;
+  };
+  const press = async (role, pattern) => {
+    await focus(role, pattern);
+    await page.keyboard.press('Enter');
+  };
+  const names = async (role) =>
+    (await nodes())
+      .filter((n) => !role || n.role?.value === role)
+      .map((n) => n.name?.value || '')
+      .filter(Boolean);
+  return { find, focus, press, names, nodes };
 }
