@@ -7,8 +7,10 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <locale>
 #include <map>
 #include <optional>
+#include <sstream>
 
 #include "platform/dump.h"
 #include "platform/storage.h"
@@ -53,9 +55,22 @@ const std::map<std::string, std::vector<Arg>, std::less<>>& grammar() {
 // whatever the C or C++ locale says.
 std::optional<double> readNumber(std::string_view s) {
     double v = 0;
+#if defined(__cpp_lib_to_chars)
     const char* end = s.data() + s.size();
     auto [ptr, ec] = std::from_chars(s.data(), end, v);
     if (ec != std::errc() || ptr != end || !std::isfinite(v)) return std::nullopt;
+#else
+    // A standard library without from_chars for floating point (the browser build's): a stream
+    // in the classic locale, held to the same shape: decimal digits only (no hexadecimal, no
+    // "inf"), no leading '+', the whole word.
+    if (s.empty() || s.front() == '+' || s.find_first_not_of("0123456789.eE+-") != s.npos)
+        return std::nullopt;
+    std::istringstream in{std::string(s)};
+    in.imbue(std::locale::classic());
+    in >> v;
+    if (in.fail() || in.peek() != std::char_traits<char>::eof() || !std::isfinite(v))
+        return std::nullopt;
+#endif
     return v;
 }
 
