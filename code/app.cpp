@@ -88,8 +88,9 @@ Status Tessary::start() {
 
     // A file missing from the installation would leave a blank where it belongs: the game stops
     // here instead, before it touches the store, and names the file.
-    if (Status whole = checkShippedFiles(runtime_.assetRoot(), runtime_.shippedImageSuffix(),
-                                         !options_.contentDir.has_value());
+    if (Status whole = checkShippedFiles(
+            runtime_.assetRoot(), runtime_.shippedImageSuffix(), !options_.contentDir.has_value(),
+            [this](const std::filesystem::path& path) { return runtime_.leftToBackEnd(path); });
         !whole)
         return whole;
 

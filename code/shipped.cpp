@@ -115,9 +115,11 @@ std::vector<std::string> shippedFiles(std::string_view imageSuffix, bool withCon
 }
 
 platform::Status checkFilesPresent(const std::filesystem::path& root,
-                                   const std::vector<std::string>& relative) {
+                                   const std::vector<std::string>& relative,
+                                   const LeftToBackEnd& skip) {
     for (const std::string& file : relative) {
         const std::filesystem::path path = root / file;
+        if (skip && skip(path)) continue;
         std::error_code ec;
         const auto status = std::filesystem::status(path, ec);
         std::string fault;
@@ -136,12 +138,13 @@ platform::Status checkFilesPresent(const std::filesystem::path& root,
 }
 
 platform::Status checkShippedFiles(const std::filesystem::path& root, std::string_view imageSuffix,
-                                   bool withContent) {
+                                   bool withContent, const LeftToBackEnd& skip) {
     const std::vector<std::string> files = shippedFiles(imageSuffix, withContent);
-    if (platform::Status present = checkFilesPresent(root, files); !present) return present;
+    if (platform::Status present = checkFilesPresent(root, files, skip); !present) return present;
     std::vector<std::string> atlases;
     for (const std::string& file : files) {
         if (std::filesystem::path(file).extension() != ".fnt") continue;
+        if (skip && skip(root / file)) continue;
         std::ifstream in(root / file, std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
@@ -149,7 +152,7 @@ platform::Status checkShippedFiles(const std::filesystem::path& root, std::strin
         for (const std::string& page : pageFiles(text.str()))
             atlases.push_back((folder / page).lexically_normal().string());
     }
-    return checkFilesPresent(root, atlases);
+    return checkFilesPresent(root, atlases, skip);
 }
 
 }  // namespace tessary

@@ -115,6 +115,15 @@ class Runtime {
         return shippedImageSuffix_ ? *shippedImageSuffix_ : content_.imageSuffix();
     }
     void setShippedImageSuffix(std::string suffix) { shippedImageSuffix_ = std::move(suffix); }
+    // Whether the back-end answers for `path` itself, so that the start-up check does not look
+    // for it: the browser's page fetches only the image set the screen draws, streams what the
+    // first screen does not draw behind the first frame, and checks each package whole.
+    bool leftToBackEnd(const std::filesystem::path& path) const {
+        return leftToBackEnd_ && leftToBackEnd_(path);
+    }
+    void setLeftToBackEnd(std::function<bool(const std::filesystem::path&)> answersFor) {
+        leftToBackEnd_ = std::move(answersFor);
+    }
 
     void onAppEvent(std::function<void(AppEvent)> handler) {
         appHandlers_.push_back(std::move(handler));
@@ -172,6 +181,7 @@ class Runtime {
     Backend backend_;
     ContentArea content_;
     std::optional<std::string> shippedImageSuffix_;
+    std::function<bool(const std::filesystem::path&)> leftToBackEnd_;
     std::vector<std::function<void(AppEvent)>> appHandlers_;
     std::function<bool(const KeyEvent&)> keyHandler_;
     std::function<void(const KeyEvent&)> dialogKeyHandler_;

@@ -171,11 +171,23 @@ Status WebSession::start() {
     translation_.emplace(*runtime_, window_.get(), sdlRenderer_.get());
 
     tessary_web_attach(this, hasBackKey(device.target) ? 1 : 0);
-    // The page fetched one scale's images beside the plain ones: those are what the game has.
+    // The page fetched one image set, the one this screen draws: those are what the game has.
+    std::string imageSet;
     if (char* fetched = tessary_web_image_scale()) {
-        runtime_->setShippedImageSuffix(fetched);
+        imageSet = fetched;
+        runtime_->setShippedImageSuffix(imageSet);
         std::free(fetched);
     }
+    // What is still on its way is the page's to bring in, and with a scale's set fetched the
+    // plain pictures stay on the server.
+    runtime_->setLeftToBackEnd([imageSet](const std::filesystem::path& path) {
+        if (tessary_web_pending(path.string().c_str()) != 0) return true;
+        const std::string stem = path.stem().string();
+        return !imageSet.empty() && path.extension() == ".png" &&
+               path.parent_path().filename() == "images" &&
+               (stem.size() < imageSet.size() ||
+                stem.compare(stem.size() - imageSet.size(), imageSet.size(), imageSet) != 0);
+    });
     if (Status started = session_->startGame(); !started) return started;
     checkImageScale();
     session_->deliverStart();
