@@ -105,7 +105,7 @@ class IterationTimes {
 struct Run {
     Run(tessary::testing::TestRuntime& rt, platform::Target target, const fs::path& documents)
         : trace(clock),
-          data(target, documents, files, trace),
+          data(target, documents, files, rt.runtime.boxes(), trace),
           sound(target, rt.runtime.mixer(), rt.runtime.eventSounds()),
           analytics(target, rt.runtime.analytics()),
           settings(target, data, sound, analytics, rt.runtime.leaderboard()) {}

@@ -106,7 +106,7 @@ Status Tessary::start() {
     // no saves to protect.)
     if (made) {
         auto lock = runtime_.files().lockDirectory(documents);
-        if (!lock && lock.status().message() == kLockHeld)
+        if (!lock && lock.status().code() == StatusCode::Busy)
             return Status::error("Tessary is already running on " + documents.string() +
                                  "; close it before starting another");
         // A lock that cannot be taken protects nothing: rather than risk a second game saving
@@ -116,7 +116,8 @@ Status Tessary::start() {
                                  "; Tessary does not start without it");
         lock_ = std::move(lock.value());
     }
-    data_ = std::make_unique<KvData>(target, documents, runtime_.files(), runtime_.trace());
+    data_ = std::make_unique<KvData>(target, documents, runtime_.files(), runtime_.boxes(),
+                                     runtime_.trace());
     settings_ =
         std::make_unique<Settings>(target, *data_, sound_, analytics_, runtime_.leaderboard());
     ads_ = std::make_unique<KvAds>(runtime_, *settings_, sound_, sounds_, enterprise_);

@@ -17,7 +17,6 @@ using platform::Value;
 namespace {
 
 constexpr const char* kJsonFileName = "userSettings.json";
-constexpr const char* kDatabaseFileName = "userSettings.sqlite";
 constexpr const char* kBoxName = "userSettings";
 // What the file holds while the table is missing, and what loads as an empty table.
 constexpr const char* kNullText = "null";
@@ -98,7 +97,7 @@ class JsonFileStore final : public platform::BoxStore {
             // permission, a failing disk, a folder in its place) is left as it is and never
             // saved over: its progress comes back once it can be read again. The run plays from
             // an empty table, in memory only.
-            if (files_.exists(file_)) {
+            if (content.error().code() != platform::StatusCode::NotFound) {
                 refusal_ = std::string(kJsonFileName) + ": cannot be read (" +
                            content.error().message() +
                            "); it is left as it is and nothing is saved this run";
@@ -203,13 +202,13 @@ std::unique_ptr<platform::BoxStore> openJsonFileStore(const fs::path& documents,
 }
 
 KvData::KvData(platform::Target target, const fs::path& documents, platform::FileSystem& files,
-               platform::Trace& trace)
+               platform::BoxStores& boxes, platform::Trace& trace)
     : backend_(target == platform::Target::Windows ? "file" : "box"), trace_(trace) {
     if (const Status made = platform::ensureDirectory(documents); !made) trace_.log(made.message());
     if (backend_ == "file")
         store_ = openJsonFileStore(documents, files, trace);
     else
-        store_ = platform::openSqliteBox(documents / kDatabaseFileName, kBoxName, files, trace);
+        store_ = boxes.open(documents, kBoxName, files, trace);
 }
 
 KvData::KvData(std::unique_ptr<platform::BoxStore> store, std::string backend,

@@ -14,12 +14,13 @@ namespace tessary {
 
 // The persistent key-value store of the game: one flat table of string keys. Changes stay in
 // memory until `save`. The back-end is chosen once from the build target: a JSON file
-// ("userSettings.json") on `windows`, the SQLite box "userSettings" everywhere else.
+// ("userSettings.json") on `windows`, the device's box "userSettings" everywhere else.
 class KvData {
   public:
-    // Opens the target's back-end in `documents` (created when missing).
+    // Opens the target's back-end in `documents` (created when missing); `boxes` is where the
+    // device keeps its boxes.
     KvData(platform::Target target, const std::filesystem::path& documents,
-           platform::FileSystem& files, platform::Trace& trace);
+           platform::FileSystem& files, platform::BoxStores& boxes, platform::Trace& trace);
     // Runs on a given store (tests); `backend` names it in the trace.
     KvData(std::unique_ptr<platform::BoxStore> store, std::string backend, platform::Trace& trace);
 

@@ -20,7 +20,7 @@ fs::path directoryOf(const fs::path& normal) {
 }
 
 Status powerIsOff(const std::string& path) {
-    return Status::error(path + ": input/output error: the power is off");
+    return Status::ioError(path + ": input/output error: the power is off");
 }
 
 // Six characters from a running number, as a temporary name's own part.
@@ -64,11 +64,11 @@ class MemoryFileSystem::Steps final : public ReplaceSteps {
         }
     }
     Status write(const std::string& content) override {
-        if (files_.faults.write) return Status::error(name_ + ": write failed: injected fault");
+        if (files_.faults.write) return Status::ioError(name_ + ": write failed: injected fault");
         return files_.write(*node_, 0, content.data(), content.size());
     }
     Status sync() override {
-        if (files_.faults.fsync) return Status::error(name_ + ": fsync failed: injected fault");
+        if (files_.faults.fsync) return Status::ioError(name_ + ": fsync failed: injected fault");
         return files_.sync(*node_);
     }
     Status close() override {
@@ -76,7 +76,7 @@ class MemoryFileSystem::Steps final : public ReplaceSteps {
         return Status::ok();
     }
     Status rename(const std::string& from, const fs::path& to) override {
-        if (files_.faults.rename) return Status::error(from + ": rename failed: injected fault");
+        if (files_.faults.rename) return Status::ioError(from + ": rename failed: injected fault");
         return files_.rename(from, to);
     }
     Status syncDirectory(const fs::path& dir) override { return files_.syncDirectory(dir); }
@@ -152,7 +152,8 @@ Status MemoryFileSystem::sync(Node& node) {
 Status MemoryFileSystem::rename(const fs::path& from, const fs::path& to) {
     const auto it = entries_.find(key(from));
     if (!tick()) return powerIsOff(from.string());
-    if (it == entries_.end()) return Status::error(from.string() + ": rename failed: no such file");
+    if (it == entries_.end())
+        return Status::notFound(from.string() + ": rename failed: no such file");
     std::shared_ptr<Node> node = it->second;
     entries_.erase(it);
     entries_[key(to)] = std::move(node);
@@ -162,7 +163,8 @@ Status MemoryFileSystem::rename(const fs::path& from, const fs::path& to) {
 Status MemoryFileSystem::remove(const fs::path& path) {
     const auto it = entries_.find(key(path));
     if (!tick()) return powerIsOff(path.string());
-    if (it == entries_.end()) return Status::error(path.string() + ": remove failed: no such file");
+    if (it == entries_.end())
+        return Status::notFound(path.string() + ": remove failed: no such file");
     entries_.erase(it);
     return Status::ok();
 }
@@ -180,8 +182,8 @@ Status MemoryFileSystem::syncDirectory(const fs::path& dir) {
 Result<std::string> MemoryFileSystem::readFile(const fs::path& path, std::size_t limit) {
     if (powerOff_) return powerIsOff(path.string());
     const auto it = entries_.find(key(path));
-    if (faults.read || it == entries_.end())
-        return Status::error(path.string() + ": cannot be opened");
+    if (it == entries_.end()) return Status::notFound(path.string() + ": cannot be opened");
+    if (faults.read) return Status::ioError(path.string() + ": cannot be opened");
     if (it->second->data.size() > limit) return tooLarge(path.string(), limit);
     return it->second->data;
 }
@@ -222,7 +224,7 @@ void MemoryFileSystem::removeTemporaries(const fs::path& path) {
 
 Result<std::unique_ptr<DirectoryLock>> MemoryFileSystem::lockDirectory(const fs::path& dir) {
     const fs::path k = key(dir);
-    if (!locked_->insert(k).second) return Status::error(kLockHeld);
+    if (!locked_->insert(k).second) return Status::busy(kLockHeld);
     return std::unique_ptr<DirectoryLock>(std::make_unique<Lock>(locked_, k));
 }
 

@@ -60,6 +60,7 @@ struct Backend {
     std::unique_ptr<System> system;
     std::unique_ptr<HttpClient> http;
     std::unique_ptr<FileSystem> files;
+    std::unique_ptr<BoxStores> boxes;
 };
 
 // Everything the game reaches of the platform, owned in one place and built in dependency order.
@@ -95,6 +96,7 @@ class Runtime {
     System& system() { return *backend_.system; }
     HttpClient& http() { return *backend_.http; }
     FileSystem& files() { return *backend_.files; }
+    BoxStores& boxes() { return *backend_.boxes; }
 
     Group& stage() { return *stage_; }
     Group& backgroundLayer() { return *background_; }

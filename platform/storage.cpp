@@ -32,13 +32,15 @@ fs::path documentsDirectory(const std::optional<fs::path>& override) {
 Status ensureDirectory(const fs::path& dir) {
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (ec) return Status::error(dir.string() + ": cannot be created: " + ec.message());
-    if (!fs::is_directory(dir, ec)) return Status::error(dir.string() + ": is not a directory");
+    if (ec)
+        return Status::withCode(codeOfSystemError(ec.value()),
+                                dir.string() + ": cannot be created: " + ec.message());
+    if (!fs::is_directory(dir, ec)) return Status::invalid(dir.string() + ": is not a directory");
     return Status::ok();
 }
 
 Status tooLarge(const std::string& path, std::size_t limit) {
-    return Status::error(path + ": is larger than " + std::to_string(limit) + " bytes");
+    return Status::invalid(path + ": is larger than " + std::to_string(limit) + " bytes");
 }
 
 Result<std::string> readBounded(std::istream& in, const std::string& name, std::size_t limit) {
@@ -54,9 +56,9 @@ Result<std::string> readBounded(std::istream& in, const std::string& name, std::
             content.append(chunk.data(), got);
         }
     } catch (const std::bad_alloc&) {
-        return Status::error(name + ": cannot be read: out of memory");
+        return Status::ioError(name + ": cannot be read: out of memory");
     }
-    if (in.bad()) return Status::error(name + ": cannot be read");
+    if (in.bad()) return Status::ioError(name + ": cannot be read");
     return content;
 }
 
@@ -64,8 +66,10 @@ Result<std::string> RealFileSystem::readFile(const fs::path& path, std::size_t l
     // A directory opens as a stream on Linux and then reads as nothing: not a file to read.
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
-    if (ec) return Status::error(path.string() + ": cannot be opened: " + ec.message());
-    if (!fs::is_regular_file(status)) return Status::error(path.string() + ": is not a file");
+    if (ec)
+        return Status::withCode(codeOfSystemError(ec.value()),
+                                path.string() + ": cannot be opened: " + ec.message());
+    if (!fs::is_regular_file(status)) return Status::invalid(path.string() + ": is not a file");
     // Refused before a byte is read; the bounded read below also stops a file that grows.
     if (const auto size = fs::file_size(path, ec); !ec && size > limit)
         return tooLarge(path.string(), limit);
@@ -221,9 +225,9 @@ Result<std::unique_ptr<DirectoryLock>> RealFileSystem::lockDirectory(const fs::p
     if (lock.fd < 0) return systemError("open", file);
     struct stat info {};
     if (::fstat(lock.fd, &info) != 0) return systemError("stat", file);
-    if (!S_ISREG(info.st_mode)) return Status::error(file + ": is not a regular file");
+    if (!S_ISREG(info.st_mode)) return Status::invalid(file + ": is not a regular file");
     if (::flock(lock.fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) return Status::error(kLockHeld);
+        if (errno == EWOULDBLOCK) return Status::busy(kLockHeld);
         return systemError("lock", file);
     }
     auto held = std::make_unique<FlockLock>(lock.fd);
@@ -272,6 +276,12 @@ void MemoryBoxStore::increment(const std::string& key, double amount) {
 Status MemoryBoxStore::save() {
     ++saves_;
     return Status::ok();
+}
+
+std::unique_ptr<BoxStore> MemoryBoxStores::open(const fs::path& /*documents*/,
+                                                const std::string& /*boxName*/,
+                                                FileSystem& /*files*/, Trace& /*trace*/) {
+    return std::make_unique<MemoryBoxStore>();
 }
 
 }  // namespace tessary::platform

@@ -30,7 +30,7 @@ class DirectoryLock {
 
 // The file inside a locked directory that carries the lock.
 inline constexpr const char* kLockFileName = "tessary.lock";
-// The error of `lockDirectory` when another process holds the lock.
+// The message of `lockDirectory`'s Busy error, when another process holds the lock.
 inline constexpr const char* kLockHeld = "held by another process";
 
 // The n-th name a damaged file is moved to: "<path>.damaged", then "<path>.damaged.2", ...
@@ -81,8 +81,9 @@ std::string temporaryPrefix(const std::filesystem::path& path);
 class FileSystem {
   public:
     virtual ~FileSystem() = default;
-    // The whole content; an error says why there is none (cannot be opened, not a file, larger
-    // than `limit` bytes, out of memory).
+    // The whole content, or why there is none: NotFound when nothing is at `path` (a first
+    // run), Invalid for what is not a file or is larger than `limit` bytes, IoError when it is
+    // there and cannot be read (permissions, the disk, memory).
     virtual Result<std::string> readFile(const std::filesystem::path& path, std::size_t limit) = 0;
     // Writes a temporary file of its own beside `path`, flushes it to disk, renames it over
     // `path` and flushes the directory: afterwards the file holds either the old or the new
@@ -97,10 +98,10 @@ class FileSystem {
     // mid-way (a link under such a name goes, not what it points at). Only for the holder of
     // the directory's lock, while none of its own saves is under way.
     virtual void removeTemporaries(const std::filesystem::path& path) = 0;
-    // Takes the exclusive lock of `dir` for as long as the returned object lives. Fails at once,
-    // with the message kLockHeld, while another process holds it; the lock of a process that
-    // died is free again. Any other failure (the lock file is a folder, a link, a pipe, cannot
-    // be written) is an error naming the file.
+    // Takes the exclusive lock of `dir` for as long as the returned object lives. Fails at once
+    // with Busy (and the message kLockHeld) while another process holds it; the lock of a
+    // process that died is free again. Any other failure (the lock file is a folder, a link, a
+    // pipe, cannot be written) is an error of another kind naming the file.
     virtual Result<std::unique_ptr<DirectoryLock>> lockDirectory(
         const std::filesystem::path& dir) = 0;
 };
@@ -146,16 +147,24 @@ class MemoryBoxStore : public BoxStore {
     int saves_ = 0;
 };
 
-// The box in an SQLite database file. The file is checked whole when it opens, and its table
-// must have exactly the shape this store creates. A file that is not a database, a damaged one
-// or one of another shape is moved aside ("<file>.damaged", numbered when taken) with its
-// journal, write-ahead log and log index, and the box starts empty; the reason is logged. Damage
-// met by a later save is handled the same way, and the fresh box is then given every value the
-// store holds, so that nothing of the run is lost. When no database can be opened at all, the
-// box lives in memory for the run and saves fail. `vfs` names the SQLite file layer to go
-// through (nullptr: the system's own).
-std::unique_ptr<BoxStore> openSqliteBox(const std::filesystem::path& databaseFile,
-                                        const std::string& boxName, FileSystem& files, Trace& trace,
-                                        const char* vfs = nullptr);
+// Where the device keeps the game's boxes: each back-end supplies the technology (a database on
+// the desktop and in the browser, memory in tests), so that the game never names it.
+class BoxStores {
+  public:
+    virtual ~BoxStores() = default;
+    // The box `boxName` kept in `documents`, read whole. Never null: a box that cannot be kept
+    // on disk lives in memory for the run, its saves fail, and the trace says why.
+    virtual std::unique_ptr<BoxStore> open(const std::filesystem::path& documents,
+                                           const std::string& boxName, FileSystem& files,
+                                           Trace& trace) = 0;
+};
+
+// Boxes in memory only, one fresh box per `open` (tests, and back-ends with nothing to keep).
+class MemoryBoxStores final : public BoxStores {
+  public:
+    std::unique_ptr<BoxStore> open(const std::filesystem::path& documents,
+                                   const std::string& boxName, FileSystem& files,
+                                   Trace& trace) override;
+};
 
 }  // namespace tessary::platform

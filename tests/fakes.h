@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/runtime.h"
+#include "platform/sqlite/box_store.h"
 
 namespace tessary::testing {
 
@@ -147,6 +148,7 @@ struct TestRuntime {
         http = h.get();
         backend.http = std::move(h);
         backend.files = std::make_unique<platform::RealFileSystem>();
+        backend.boxes = platform::makeSqliteBoxStores();
         runtime.attach(std::move(backend));
         runtime.setTimeHook([this](double ms) { clock.advanceTo(ms); });
     }

@@ -17,6 +17,7 @@
 #include "code/kvdata.h"
 #include "platform/clock.h"
 #include "platform/image_header.h"
+#include "platform/memory_files.h"
 #include "platform/script.h"
 #include "platform/sdl/renderer.h"
 #include "platform/storage.h"
@@ -47,17 +48,23 @@ TEST(WholeFileRead, RefusesWhatItCannotOrNeedNotHold) {
     writeBytes(dir / "one-more", std::string(101, 'a'));
     makeSparse(dir / "huge", kThreeGigabytes);
     fs::create_directory(dir / "folder");
+    using platform::StatusCode;
     const struct {
         fs::path path;
         const char* error;  // nullptr: read whole
+        StatusCode code;    // what a caller is told without reading the message
     } cases[] = {
-        {dir / "exact", nullptr},
-        {dir / "one-more", "is larger than 100 bytes"},
-        {dir / "huge", "is larger than 100 bytes"},
-        {"/dev/zero", "is not a file"},
-        {dir / "folder", "is not a file"},
-        {dir / "absent", "cannot be opened"},
+        {dir / "exact", nullptr, StatusCode::Ok},
+        {dir / "one-more", "is larger than 100 bytes", StatusCode::Invalid},
+        {dir / "huge", "is larger than 100 bytes", StatusCode::Invalid},
+        {"/dev/zero", "is not a file", StatusCode::Invalid},
+        {dir / "folder", "is not a file", StatusCode::Invalid},
+        // Nothing there: the one failure that means a first run, not a file to protect.
+        {dir / "absent", "cannot be opened", StatusCode::NotFound},
+        {dir / "exact" / "below", "cannot be opened", StatusCode::NotFound},
+        {dir / "dangling", "cannot be opened", StatusCode::NotFound},
     };
+    fs::create_symlink(dir / "nowhere", dir / "dangling");
     platform::RealFileSystem files;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.string());
@@ -70,7 +77,22 @@ TEST(WholeFileRead, RefusesWhatItCannotOrNeedNotHold) {
         ASSERT_FALSE(read.isOk());
         EXPECT_NE(read.error().message().find(c.path.string() + ": " + c.error), std::string::npos)
             << read.error().message();
+        EXPECT_EQ(read.error().code(), c.code) << read.error().message();
     }
+}
+
+// The file system in memory tells the same kinds apart, and a read it fails on purpose is the
+// disk's failure: the file is there.
+TEST(WholeFileRead, TheMemoryFileSystemGivesTheSameKinds) {
+    using platform::StatusCode;
+    platform::MemoryFileSystem files;
+    files.put("/docs/small", "abc");
+    files.put("/docs/large", std::string(101, 'a'));
+    EXPECT_EQ(files.readFile("/docs/absent", 100).error().code(), StatusCode::NotFound);
+    EXPECT_EQ(files.readFile("/docs/large", 100).error().code(), StatusCode::Invalid);
+    files.faults.read = true;
+    EXPECT_EQ(files.readFile("/docs/small", 100).error().code(), StatusCode::IoError);
+    EXPECT_EQ(files.readFile("/docs/absent", 100).error().code(), StatusCode::NotFound);
 }
 
 // A stream without end (a device, a pipe that keeps writing) stops at the limit.
@@ -107,7 +129,8 @@ TEST(WholeFileRead, EachKindOfFileRefusesAHugeOne) {
     platform::Trace trace(clock);
     trace.keepInMemory(true);
     trace.setConsole(false);
-    KvData data(platform::Target::Windows, dir.path(), files, trace);
+    platform::MemoryBoxStores boxes;  // the file back-end keeps no box
+    KvData data(platform::Target::Windows, dir.path(), files, boxes, trace);
     data.set("coins", 5);
     const platform::Status saved = data.save();
     EXPECT_NE(saved.message().find("is larger than"), std::string::npos) << saved.message();

@@ -22,6 +22,7 @@
 
 #include "code/kvdata.h"
 #include "platform/clock.h"
+#include "platform/sqlite/box_store.h"
 #include "platform/storage.h"
 #include "platform/trace.h"
 #include "tests/files.h"
@@ -147,7 +148,8 @@ TEST_P(KvDataCrashTest, EveryKillLeavesTheLastCompletedSave) {
         trace.keepInMemory(true);
         trace.setConsole(false);
         platform::RealFileSystem files;
-        KvData data(*platform::parseTarget(c.target), dir_.path(), files, trace);
+        const auto boxes = platform::makeSqliteBoxStores();
+        KvData data(*platform::parseTarget(c.target), dir_.path(), files, *boxes, trace);
         ASSERT_EQ(data.backend(), c.backend);
         // A clean load logs nothing: no damaged file, nothing moved aside.
         ASSERT_EQ(trace.recent(), "");

@@ -24,6 +24,7 @@
 #include "files.h"
 #include "platform/clock.h"
 #include "platform/memory_files.h"
+#include "platform/sqlite/box_store.h"
 #include "platform/storage.h"
 #include "platform/trace.h"
 
@@ -74,7 +75,7 @@ class StoreTest : public ::testing::Test {
 
     std::unique_ptr<KvData> open(const Backend& backend, const fs::path& documents) {
         return std::make_unique<KvData>(testing::targetNamed(backend.target), documents, files_,
-                                        trace_);
+                                        *boxes_, trace_);
     }
     // The trace written since the last call.
     std::string newTrace() {
@@ -87,6 +88,7 @@ class StoreTest : public ::testing::Test {
     platform::VirtualClock clock_{0};
     platform::Trace trace_{clock_};
     testing::FaultyFileSystem files_;
+    std::unique_ptr<platform::BoxStores> boxes_ = platform::makeSqliteBoxStores();
     std::size_t traceSeen_ = 0;
 };
 
@@ -515,7 +517,7 @@ TEST_F(KvDataFile, AnUnreadableFileIsLeftAsItIsAndNeverSavedOver) {
     files.put(file(), saved);
     files.faults.read = true;
     {
-        KvData data(platform::Target::Windows, dir_.path(), files, trace_);
+        KvData data(platform::Target::Windows, dir_.path(), files, *boxes_, trace_);
         EXPECT_EQ(data.get("coins"), Value());
         data.set("coins", 4);
         EXPECT_EQ(data.get("coins"), Value(4)) << "the run keeps its progress in memory";
@@ -525,7 +527,7 @@ TEST_F(KvDataFile, AnUnreadableFileIsLeftAsItIsAndNeverSavedOver) {
     }
     EXPECT_EQ(files.files(), (std::map<fs::path, std::string>{{file(), saved}}));
     files.faults.read = false;
-    EXPECT_EQ(KvData(platform::Target::Windows, dir_.path(), files, trace_).get("coins"),
+    EXPECT_EQ(KvData(platform::Target::Windows, dir_.path(), files, *boxes_, trace_).get("coins"),
               Value(300));
 
     // The same on disk, with a folder in the file's place.
@@ -544,7 +546,7 @@ TEST_F(KvDataFile, ADamagedFileThatCannotBeMovedAsideIsNeverOverwritten) {
     platform::MemoryFileSystem files;
     files.put(file(), damaged);
     files.faults.moveAside = true;
-    KvData data(platform::Target::Windows, dir_.path(), files, trace_);
+    KvData data(platform::Target::Windows, dir_.path(), files, *boxes_, trace_);
     EXPECT_EQ(data.get("coins"), Value(0));
     data.set("coins", 1);
     for (int i = 0; i < 2; ++i) {
@@ -571,7 +573,7 @@ TEST_F(KvDataFile, AFailedSaveLeavesTheFileAndTheNextSaveWritesEveryChange) {
         SCOPED_TRACE(c.step);
         platform::MemoryFileSystem files;
         {
-            KvData data(platform::Target::Windows, dir_.path(), files, trace_);
+            KvData data(platform::Target::Windows, dir_.path(), files, *boxes_, trace_);
             data.set("coins", 5);
             ASSERT_TRUE(data.save().isOk());
             const auto good = files.files();
@@ -590,7 +592,7 @@ TEST_F(KvDataFile, AFailedSaveLeavesTheFileAndTheNextSaveWritesEveryChange) {
             files.faults = {};
             ASSERT_TRUE(data.save().isOk());
         }
-        KvData again(platform::Target::Windows, dir_.path(), files, trace_);
+        KvData again(platform::Target::Windows, dir_.path(), files, *boxes_, trace_);
         EXPECT_EQ(again.get("coins"), Value(9));
         EXPECT_EQ(again.get("sound"), Value(false));
     }

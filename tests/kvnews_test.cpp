@@ -361,6 +361,7 @@ struct LiveNews {
         backend.http = platform::makeCurlHttpClient(runtime.trace(), {},
                                                     platform::CurlHttpSettings{timeoutMs, {}});
         backend.files = std::make_unique<platform::RealFileSystem>();
+        backend.boxes = platform::makeSqliteBoxStores();
         runtime.attach(std::move(backend));
         data = std::make_unique<KvData>(std::make_unique<platform::MemoryBoxStore>(), "box",
                                         runtime.trace());

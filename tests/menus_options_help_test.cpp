@@ -58,6 +58,7 @@ class Options : public MenuGame {
         backend.system = std::move(system);
         backend.http = std::make_unique<testing::FakeHttp>();
         backend.files = std::make_unique<platform::RealFileSystem>();
+        backend.boxes = platform::makeSqliteBoxStores();
         test_->runtime.attach(std::move(backend));
     }
     void open(const std::string& target) {

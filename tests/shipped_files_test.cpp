@@ -53,6 +53,7 @@ platform::Status startOn(const fs::path& root, const fs::path& data, int width, 
     backend.system = std::make_unique<testing::FakeSystem>();
     backend.http = std::make_unique<testing::FakeHttp>();
     backend.files = std::make_unique<platform::RealFileSystem>();
+    backend.boxes = platform::makeSqliteBoxStores();
     runtime.attach(std::move(backend));
     platform::Options options;
     options.dataDir = data.string();

@@ -20,6 +20,7 @@
 
 #include "platform/clock.h"
 #include "platform/memory_files.h"
+#include "platform/sqlite/box_store.h"
 #include "platform/storage.h"
 #include "platform/trace.h"
 #include "tests/files.h"
@@ -544,7 +545,7 @@ TEST(FileSystemLock, OneHolderAtATimeOnBothBackends) {
         ASSERT_TRUE(first.isOk()) << first.status().message();
         auto second = files->lockDirectory(dir.path());
         ASSERT_FALSE(second.isOk());
-        EXPECT_EQ(second.status().message(), platform::kLockHeld);
+        EXPECT_EQ(second.status().code(), platform::StatusCode::Busy);
         first = platform::Status::error("let go");
         EXPECT_TRUE(files->lockDirectory(dir.path()).isOk());
     }
@@ -575,7 +576,7 @@ TEST(FileSystemLock, ALockFileThatCannotBeUsedIsAnErrorNamingIt) {
         RealFileSystem files;
         const auto taken = files.lockDirectory(dir.path());
         ASSERT_FALSE(taken.isOk());
-        EXPECT_NE(taken.status().message(), kLockHeld);
+        EXPECT_NE(taken.status().code(), platform::StatusCode::Busy);
         EXPECT_NE(taken.status().message().find(lock.string()), std::string::npos)
             << taken.status().message();
     }

@@ -57,6 +57,7 @@ class WindowKeys : public ::testing::Test {
         backend.system = std::make_unique<testing::FakeSystem>();
         backend.http = std::make_unique<testing::FakeHttp>();
         backend.files = std::make_unique<platform::RealFileSystem>();
+        backend.boxes = platform::makeSqliteBoxStores();
         runtime_->attach(std::move(backend));
         platform::Options options;
         options.target = target;

@@ -5,6 +5,7 @@
 
 #include "platform/curl/curl_http.h"
 #include "platform/sdl/desktop_system.h"
+#include "platform/sqlite/box_store.h"
 
 namespace tessary::platform::sdl {
 
@@ -35,6 +36,7 @@ Backend desktopBackend(Runtime& runtime, AudioDevice& audio, bool window,
         makeDesktopSystem(runtime.trace(), window, [&runtime] { runtime.requestExit(); });
     backend.http = makeCurlHttpClient(runtime.trace(), std::move(wake));
     backend.files = std::make_unique<RealFileSystem>();
+    backend.boxes = makeSqliteBoxStores();
     return backend;
 }
 

@@ -27,7 +27,8 @@ class SdlSubsystems {
 std::function<void()> registerWakeEvent();
 
 // The desktop's services on the runtime: sounds on `audio`, the desktop system (which opens
-// addresses for real only in a window), HTTP through libcurl and the real file system.
+// addresses for real only in a window), HTTP through libcurl, the real file system and the
+// SQLite box store.
 Backend desktopBackend(Runtime& runtime, AudioDevice& audio, bool window,
                        std::function<void()> wake);
 

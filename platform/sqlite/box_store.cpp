@@ -6,10 +6,10 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <variant>
 #include <vector>
 
-#include "platform/storage.h"
+#include "platform/result.h"
+#include "platform/sqlite/box_store.h"
 #include "platform/trace.h"
 
 namespace tessary::platform {
@@ -88,17 +88,22 @@ std::string tableStatement(const std::string& table) {
            "\"(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)";
 }
 
-// Why a database could not be used, and whether the file itself is at fault.
-struct OpenFailure {
-    std::string message;
-    // The file is not a database, is corrupt, or holds a box of another shape: it can be
-    // replaced by a fresh one once moved aside. Otherwise (busy, locked, out of space or memory,
-    // an I/O or permission error) the file may be perfectly good and is left where it is.
-    bool damaged = false;
-};
+// SQLite's failure `code` as a Status. Corrupt when `damaged`: the file is not a database, is
+// corrupt, or holds a box of another shape, and can be replaced by a fresh one once moved aside.
+// Otherwise (busy, locked, out of space or memory, an I/O or permission error) the file may be
+// perfectly good and is left where it is.
+Status statusOf(int code, std::string message, bool damaged) {
+    if (damaged) return Status::corrupt(std::move(message));
+    if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
+        return Status::busy(std::move(message));
+    if (environmentalError(code)) return Status::ioError(std::move(message));
+    return Status::error(std::move(message));
+}
 
-OpenFailure failureOf(sqlite3* db) {
-    return {sqlite3_errmsg(db), fileAtFault(sqlite3_extended_errcode(db))};
+// Why a database could not be used, from the connection's last error.
+Status failureOf(sqlite3* db) {
+    const int code = sqlite3_extended_errcode(db);
+    return statusOf(code, sqlite3_errmsg(db), fileAtFault(code));
 }
 
 // Closes a connection leaving its files as they are: no checkpoint folds the write-ahead log
@@ -110,7 +115,7 @@ void closeAsItIs(Database& db) {
 }
 
 // The first column of every row of `sql`, or the failure.
-std::variant<std::vector<std::string>, OpenFailure> rowsOf(sqlite3* db, const char* sql) {
+Result<std::vector<std::string>> rowsOf(sqlite3* db, const char* sql) {
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) return failureOf(db);
     Statement statement(raw);
@@ -126,60 +131,58 @@ std::variant<std::vector<std::string>, OpenFailure> rowsOf(sqlite3* db, const ch
 
 // Whether the schema holds the box table exactly as this store makes it (columns, types, key,
 // constraints) with its key index and nothing else of its own (no trigger, view, other index
-// or table; SQLite's statistics tables may be there). Empty: a new database.
-std::optional<OpenFailure> checkSchema(sqlite3* db, const std::string& table, bool& empty) {
+// or table; SQLite's statistics tables may be there). True: a new database, with nothing in it.
+Result<bool> checkSchema(sqlite3* db, const std::string& table) {
     auto rows = rowsOf(db,
                        "SELECT type || ' ' || name || ' ' || tbl_name || ' ' || "
                        "coalesce(sql, '-') FROM sqlite_schema "
                        "WHERE NOT (type = 'table' AND name LIKE 'sqlite\\_stat%' ESCAPE '\\')");
-    if (auto* failed = std::get_if<OpenFailure>(&rows)) return *failed;
-    std::vector<std::string> found = std::get<std::vector<std::string>>(std::move(rows));
-    empty = found.empty();
-    if (empty) return std::nullopt;
+    if (!rows) return rows.error();
+    std::vector<std::string> found = std::move(rows).value();
+    if (found.empty()) return true;
     std::vector<std::string> expected{
         "table " + table + " " + table + " " + tableStatement(table),
         "index sqlite_autoindex_" + table + "_1 " + table + " -",
     };
     std::sort(found.begin(), found.end());
     std::sort(expected.begin(), expected.end());
-    if (found == expected) return std::nullopt;
+    if (found == expected) return false;
     for (const std::string& row : found)
         if (std::find(expected.begin(), expected.end(), row) == expected.end())
-            return OpenFailure{"the box has another shape: " + row, true};
-    return OpenFailure{"the box has another shape: its table or key index is missing", true};
+            return Status::corrupt("the box has another shape: " + row);
+    return Status::corrupt("the box has another shape: its table or key index is missing");
 }
 
 // Opens the database and checks that it is whole and holds the box as this store makes it;
 // creates the box in a new database. The failure names what is wrong.
-std::variant<Database, OpenFailure> openChecked(const fs::path& file, const std::string& table,
-                                                const char* vfs) {
+Result<Database> openChecked(const fs::path& file, const std::string& table, const char* vfs) {
     sqlite3* raw = nullptr;
     const int rc =
         sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs);
     Database db(raw);
     if (rc != SQLITE_OK)
-        return OpenFailure{raw != nullptr ? sqlite3_errmsg(raw) : "cannot open", false};
+        return statusOf(rc, raw != nullptr ? sqlite3_errmsg(raw) : "cannot open", false);
     sqlite3_busy_timeout(db.get(), 2000);
     // Every later statement could fail, or quietly lose what it writes, on a damaged file: the
     // whole check (every page, and every index against its table) finds out now.
     auto answer = rowsOf(db.get(), "PRAGMA integrity_check");
-    if (auto* failed = std::get_if<OpenFailure>(&answer)) {
+    if (!answer) {
         closeAsItIs(db);
-        return *failed;
+        return answer.error();
     }
-    const auto& lines = std::get<std::vector<std::string>>(answer);
+    const std::vector<std::string>& lines = answer.value();
     if (lines.empty() || lines.front() != "ok") {
         closeAsItIs(db);
-        return OpenFailure{lines.empty() ? "integrity check failed" : lines.front(), true};
+        return Status::corrupt(lines.empty() ? "integrity check failed" : lines.front());
     }
-    bool empty = false;
-    if (auto wrong = checkSchema(db.get(), table, empty)) {
+    const Result<bool> empty = checkSchema(db.get(), table);
+    if (!empty) {
         closeAsItIs(db);
-        return *wrong;
+        return empty.error();
     }
-    if (empty && sqlite3_exec(db.get(), tableStatement(table).c_str(), nullptr, nullptr, nullptr) !=
-                     SQLITE_OK) {
-        OpenFailure failed = failureOf(db.get());
+    if (*empty && sqlite3_exec(db.get(), tableStatement(table).c_str(), nullptr, nullptr,
+                               nullptr) != SQLITE_OK) {
+        Status failed = failureOf(db.get());
         closeAsItIs(db);
         return failed;
     }
@@ -204,14 +207,14 @@ class SqliteBoxStore final : public MemoryBoxStore {
     // place. When no database can be had, the store keeps its values in memory for the run.
     void open() {
         for (int attempt = 0; attempt < 2; ++attempt) {
-            const std::optional<OpenFailure> problem = connect(true);
-            if (!problem) return;
+            const Status problem = connect(true);
+            if (problem) return;
             entries_.clear();
-            if (attempt == 0 && problem->damaged && files_.exists(file_)) {
-                if (setAside(problem->message)) continue;
+            if (attempt == 0 && problem.code() == StatusCode::Corrupt && files_.exists(file_)) {
+                if (setAside(problem.message())) continue;
                 break;
             }
-            trace_.log(file_.string() + ": cannot be used (" + problem->message +
+            trace_.log(file_.string() + ": cannot be used (" + problem.message() +
                        "); progress is kept in memory only for this run");
             break;
         }
@@ -237,9 +240,8 @@ class SqliteBoxStore final : public MemoryBoxStore {
         ++saves_;
         if (!db_) return Status::error(unusable_);
         if (dirty_.empty()) return Status::ok();
-        int code = SQLITE_OK;
-        Status written = write(code);
-        if (!written && damageError(code)) {
+        Status written = write();
+        if (written.code() == StatusCode::Corrupt) {
             // The file went bad under the running game. Its bytes are kept aside and a fresh
             // box is given every value this run holds, so that nothing earned is lost.
             const std::string problem = written.message();
@@ -248,15 +250,15 @@ class SqliteBoxStore final : public MemoryBoxStore {
                 unusable_ = file_.string() + ": damaged and could not be moved aside";
                 return Status::error(problem);
             }
-            if (const std::optional<OpenFailure> failed = connect(false)) {
-                unusable_ = file_.string() + ": no fresh database (" + failed->message + ")";
+            if (const Status failed = connect(false); !failed) {
+                unusable_ = file_.string() + ": no fresh database (" + failed.message() + ")";
                 trace_.log(unusable_ + "; progress is kept in memory only for this run");
                 disconnect();
                 return Status::error(unusable_);
             }
             for (const auto& [key, value] : entries_)
                 dirty_.insert(key);
-            written = write(code);
+            written = write();
         }
         if (written) dirty_.clear();
         return written;
@@ -264,19 +266,20 @@ class SqliteBoxStore final : public MemoryBoxStore {
 
   private:
     // Opens the file (loading its values when `load`), or says why it cannot be used.
-    std::optional<OpenFailure> connect(bool load) {
-        auto opened = openChecked(file_, table_, vfs_ ? vfs_->c_str() : nullptr);
-        if (auto* failed = std::get_if<OpenFailure>(&opened)) return *failed;
-        db_ = std::move(std::get<Database>(opened));
+    Status connect(bool load) {
+        Result<Database> opened = openChecked(file_, table_, vfs_ ? vfs_->c_str() : nullptr);
+        if (!opened) return opened.error();
+        db_ = std::move(opened).value();
         Status ready = load ? this->load() : Status::ok();
         if (ready) ready = prepareStatements();
         if (!ready) {
-            OpenFailure failed{ready.message(), fileAtFault(sqlite3_extended_errcode(db_.get()))};
+            const int code = sqlite3_extended_errcode(db_.get());
+            Status failed = statusOf(code, ready.message(), fileAtFault(code));
             disconnect(true);
             return failed;
         }
         useWriteAheadLog();
-        return std::nullopt;
+        return Status::ok();
     }
 
     // Closes the connection; `asItIs` for a damaged file, whose log stays unapplied.
@@ -357,9 +360,9 @@ class SqliteBoxStore final : public MemoryBoxStore {
         return rc == SQLITE_DONE ? Status::ok() : lastError("read");
     }
 
-    // Writes every changed key in one transaction; `code` gets SQLite's error on failure.
-    Status write(int& code) {
-        if (!exec("BEGIN IMMEDIATE")) return failed("save", code);
+    // Writes every changed key in one transaction. Corrupt when the file turned out damaged.
+    Status write() {
+        if (!exec("BEGIN IMMEDIATE")) return failed("save");
         sqlite3_stmt* upsert = upsert_.get();
         sqlite3_stmt* remove = remove_.get();
         for (const std::string& key : dirty_) {
@@ -369,7 +372,7 @@ class SqliteBoxStore final : public MemoryBoxStore {
                 sqlite3_reset(remove);
                 sqlite3_bind_text(remove, 1, key.c_str(), static_cast<int>(key.size()),
                                   SQLITE_TRANSIENT);
-                if (sqlite3_step(remove) != SQLITE_DONE) return rollback("save", code);
+                if (sqlite3_step(remove) != SQLITE_DONE) return rollback("save");
                 continue;
             }
             sqlite3_reset(upsert);
@@ -387,9 +390,9 @@ class SqliteBoxStore final : public MemoryBoxStore {
                 sqlite3_bind_text(upsert, 3, s.c_str(), static_cast<int>(s.size()),
                                   SQLITE_TRANSIENT);
             }
-            if (sqlite3_step(upsert) != SQLITE_DONE) return rollback("save", code);
+            if (sqlite3_step(upsert) != SQLITE_DONE) return rollback("save");
         }
-        if (!exec("COMMIT")) return rollback("save", code);
+        if (!exec("COMMIT")) return rollback("save");
         return Status::ok();
     }
 
@@ -405,12 +408,13 @@ class SqliteBoxStore final : public MemoryBoxStore {
     Status lastError(const char* what) {
         return Status::error(std::string("box ") + what + " failed: " + sqlite3_errmsg(db_.get()));
     }
-    Status failed(const char* what, int& code) {
-        code = sqlite3_extended_errcode(db_.get());
-        return lastError(what);
+    // The failure of a save, Corrupt when it was the file's damage.
+    Status failed(const char* what) {
+        const int code = sqlite3_extended_errcode(db_.get());
+        return statusOf(code, lastError(what).message(), damageError(code));
     }
-    Status rollback(const char* what, int& code) {
-        Status error = failed(what, code);
+    Status rollback(const char* what) {
+        Status error = failed(what);
         exec("ROLLBACK");
         return error;
     }
@@ -441,6 +445,22 @@ std::unique_ptr<BoxStore> openSqliteBox(const fs::path& databaseFile, const std:
         store->refuse("invalid box name");
     }
     return store;
+}
+
+namespace {
+
+class SqliteBoxStores final : public BoxStores {
+  public:
+    std::unique_ptr<BoxStore> open(const fs::path& documents, const std::string& boxName,
+                                   FileSystem& files, Trace& trace) override {
+        return openSqliteBox(documents / (boxName + ".sqlite"), boxName, files, trace);
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<BoxStores> makeSqliteBoxStores() {
+    return std::make_unique<SqliteBoxStores>();
 }
 
 }  // namespace tessary::platform

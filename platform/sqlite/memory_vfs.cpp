@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_files.h"
+#include "platform/sqlite/memory_vfs.h"
 
 namespace tessary::platform {
 

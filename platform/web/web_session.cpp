@@ -15,6 +15,7 @@
 #include "platform/sdl/input_translation.h"
 #include "platform/sdl/renderer.h"
 #include "platform/session.h"
+#include "platform/sqlite/box_store.h"
 #include "platform/web/page.h"
 #include "platform/web/page_mirror.h"
 #include "platform/web/web_audio.h"
@@ -166,6 +167,7 @@ Status WebSession::start() {
     backend.system = makeWebSystem(trace, [this] { runtime_->requestExit(); });
     backend.http = makeWebHttpClient(trace);
     backend.files = std::make_unique<RealFileSystem>();
+    backend.boxes = makeSqliteBoxStores();
     session_->attach(std::move(backend));
     renderer_ = std::make_unique<sdl::Renderer>(sdlRenderer_.get(), *runtime_);
     translation_.emplace(*runtime_, window_.get(), sdlRenderer_.get());

@@ -12,6 +12,8 @@
 
 #include "platform/clock.h"
 #include "platform/memory_files.h"
+#include "platform/sqlite/box_store.h"
+#include "platform/sqlite/memory_vfs.h"
 #include "platform/storage.h"
 #include "platform/trace.h"
 #include "tests/fuzz/check.h"

@@ -17,6 +17,7 @@
 
 #include "code/kvdata.h"
 #include "platform/clock.h"
+#include "platform/sqlite/box_store.h"
 #include "platform/storage.h"
 #include "platform/trace.h"
 
@@ -38,7 +39,8 @@ int run(int argc, char** argv) {
         std::fprintf(stderr, "unknown target %s\n", argv[1]);
         return 2;
     }
-    tessary::KvData data(*target, argv[2], files, trace);
+    const auto boxes = tessary::platform::makeSqliteBoxStores();
+    tessary::KvData data(*target, argv[2], files, *boxes, trace);
 
     constexpr int kOtherKeys = 201;
     std::vector<std::string> keys;
