@@ -37,6 +37,7 @@
 #include "code/kvdata.h"
 #include "code/settings.h"
 #include "platform/clock.h"
+#include "platform/sqlite/box_store.h"
 #include "platform/storage.h"
 #include "platform/trace.h"
 #include "tests/files.h"
@@ -138,7 +139,8 @@ Ledger readStore(const char* target, const fs::path& dir, std::string& log) {
     trace.keepInMemory(true);
     trace.setConsole(false);
     platform::RealFileSystem files;
-    KvData data(*platform::parseTarget(target), dir, files, trace);
+    const auto boxes = platform::makeSqliteBoxStores();
+    KvData data(*platform::parseTarget(target), dir, files, *boxes, trace);
     log = trace.recent();
     const auto number = [&](const std::string& key) {
         const platform::Value v = data.get(key);
@@ -168,7 +170,8 @@ void seedStore(const char* target, const fs::path& dir) {
     platform::Trace trace(clock);
     trace.setConsole(false);
     platform::RealFileSystem files;
-    KvData data(*platform::parseTarget(target), dir, files, trace);
+    const auto boxes = platform::makeSqliteBoxStores();
+    KvData data(*platform::parseTarget(target), dir, files, *boxes, trace);
     data.set("coins", kStartingCoins);
     ASSERT_TRUE(data.save().isOk());
 }

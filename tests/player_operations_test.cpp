@@ -22,6 +22,7 @@
 #include "code/kvdata.h"
 #include "code/settings.h"
 #include "platform/dump.h"
+#include "platform/sqlite/box_store.h"
 #include "tests/fakes.h"
 #include "tests/files.h"
 
@@ -115,7 +116,8 @@ class PlayerOperations : public ::testing::Test {
         trace.keepInMemory(true);
         trace.setConsole(false);
         platform::RealFileSystem files;
-        KvData disk(testing::targetNamed(target_), data(), files, trace);
+        const auto boxes = platform::makeSqliteBoxStores();
+        KvData disk(testing::targetNamed(target_), data(), files, *boxes, trace);
         return disk.get(key);
     }
     int numberOnDisk(const std::string& key) { return static_cast<int>(onDisk(key).number()); }
