@@ -1,24 +1,12 @@
 #pragma once
 
-#include <functional>
-
-#include "platform/options.h"
-#include "platform/runtime.h"
-#include "platform/status.h"
+#include "platform/session.h"
 
 namespace tessary::platform {
 
-// What the game gives the launcher: its start-up, run once on a ready runtime before the first
-// frame. An error is fatal: the message goes to stderr, the trace and (in a window) a message box.
-// `stop` runs after the last event, while the runtime still stands, so that the game's modules
-// go before the platform they use.
-struct Game {
-    std::function<Status(Runtime&, const Options&)> start;
-    std::function<void()> stop;
-};
-
-// Parses the command line, builds the runtime on the desktop or the headless back-end, starts the
-// game, delivers the start event and runs until the script ends or the game exits.
+// Parses the command line and runs the game on the back-end it asks for, the start event first,
+// until the script ends or the game exits. Returns the process's exit status. Each build links
+// one launcher: the desktop's (a window, or headless) or the browser's.
 int launch(int argc, const char* const* argv, const Game& game);
 
 }  // namespace tessary::platform

@@ -16,9 +16,9 @@
 #include "code/content.h"
 #include "code/kvdata.h"
 #include "platform/clock.h"
-#include "platform/headless/runner.h"
 #include "platform/image_header.h"
 #include "platform/memory_files.h"
+#include "platform/script.h"
 #include "platform/sdl/renderer.h"
 #include "platform/storage.h"
 #include "platform/text.h"
@@ -103,7 +103,7 @@ TEST(WholeFileRead, AStreamWithoutEndStopsAtTheLimit) {
     ASSERT_FALSE(read.isOk());
     EXPECT_EQ(read.error().message(), "/dev/zero: is larger than 16777216 bytes");
 
-    const auto script = platform::headless::loadScript("/dev/zero");
+    const auto script = platform::loadScript("/dev/zero");
     ASSERT_FALSE(script.isOk());
     EXPECT_EQ(script.error().message(), "/dev/zero: is larger than 16777216 bytes");
 }

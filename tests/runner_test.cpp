@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/headless/script.h"
+#include "platform/script.h"
 #include "tests/files.h"
 
 extern char** environ;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/launcher.h"
 #include "platform/options.h"
+#include "platform/session.h"
 
 namespace tessary::platform::headless {
 

@@ -33,6 +33,7 @@ WindowLoop::WindowLoop(Runtime& runtime, SDL_Window* window, SDL_Renderer* rende
       sdlRenderer_(renderer),
       audio_(audio),
       renderer_(renderer, runtime, decoder),
+      input_(runtime, window, renderer),
       exitAfterFirstFrame_(flagSet("TESSARY_EXIT_AFTER_FIRST_FRAME")),
       reportFirstFrame_(flagSet("TESSARY_REPORT_FIRST_FRAME")) {}
 
@@ -87,37 +88,13 @@ Status WindowLoop::screenshot(const std::string& file) {
     return canvas.savePng(file);
 }
 
-Point WindowLoop::toContent(int windowX, int windowY) const {
-    int ww = 1, wh = 1, pw = 1, ph = 1;
-    SDL_GetWindowSize(window_, &ww, &wh);
-    SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph);
-    const Point pixels{windowX * static_cast<double>(pw) / ww,
-                       windowY * static_cast<double>(ph) / wh};
-    return runtime_.content().toContent(pixels);
-}
-
 void WindowLoop::handle(const SDL_Event& event) {
+    if (input_.handle(event)) return;
     switch (event.type) {
         case SDL_QUIT:
             hide();
             runtime_.deliverAppEvent(AppEvent::Exit);
             closed_ = true;
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-            if (event.button.button == SDL_BUTTON_LEFT) {
-                fingerDown_ = true;
-                runtime_.touch(TouchPhase::Began, toContent(event.button.x, event.button.y));
-            }
-            break;
-        case SDL_MOUSEMOTION:
-            if (fingerDown_)
-                runtime_.touch(TouchPhase::Moved, toContent(event.motion.x, event.motion.y));
-            break;
-        case SDL_MOUSEBUTTONUP:
-            if (event.button.button == SDL_BUTTON_LEFT && fingerDown_) {
-                fingerDown_ = false;
-                runtime_.touch(TouchPhase::Ended, toContent(event.button.x, event.button.y));
-            }
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
@@ -128,33 +105,14 @@ void WindowLoop::handle(const SDL_Event& event) {
             if (!name.empty()) runtime_.deliverKey({name, event.type == SDL_KEYDOWN});
             break;
         }
-        case SDL_MOUSEWHEEL:
-            if (event.wheel.y != 0)
-                runtime_.deliverWheel(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED
-                                          ? -event.wheel.preciseY
-                                          : event.wheel.preciseY);
-            break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_MINIMIZED:
-                    if (fingerDown_) {
-                        fingerDown_ = false;
-                        runtime_.touch(TouchPhase::Cancelled, {});
-                    }
-                    if (!suspended_) runtime_.deliverAppEvent(AppEvent::Suspend);
-                    suspended_ = true;
+                    input_.suspend();
                     break;
                 case SDL_WINDOWEVENT_RESTORED:
-                    if (suspended_) runtime_.deliverAppEvent(AppEvent::Resume);
-                    suspended_ = false;
-                    runtime_.dirty = true;
+                    input_.resume();
                     break;
-                case SDL_WINDOWEVENT_SIZE_CHANGED: {
-                    int pw = 0, ph = 0;
-                    SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph);
-                    runtime_.setScreenSize(pw, ph);
-                    break;
-                }
                 case SDL_WINDOWEVENT_EXPOSED:
                     runtime_.dirty = true;
                     break;

@@ -5,9 +5,10 @@
 #include <string>
 #include <utility>
 
-#include "platform/headless/runner.h"
 #include "platform/runtime.h"
+#include "platform/script.h"
 #include "platform/sdl/audio.h"
+#include "platform/sdl/input_translation.h"
 #include "platform/sdl/renderer.h"
 
 namespace tessary::platform::sdl {
@@ -16,7 +17,7 @@ namespace tessary::platform::sdl {
 // keys, the wheel and application events; frames are drawn only while something changes, and the
 // loop sleeps in SDL_WaitEventTimeout until the next event or timer otherwise. The audio device
 // gets its turn on every pass, so that it is held while nothing plays.
-class WindowLoop final : public headless::Driver {
+class WindowLoop final : public Driver {
   public:
     // `decoder` may hold the first screen's images, decoded; `audio` may be null.
     WindowLoop(Runtime& runtime, SDL_Window* window, SDL_Renderer* renderer,
@@ -34,7 +35,6 @@ class WindowLoop final : public headless::Driver {
     void hide();
 
   private:
-    Point toContent(int windowX, int windowY) const;
     void handle(const SDL_Event& event);
 
     Runtime& runtime_;
@@ -42,6 +42,7 @@ class WindowLoop final : public headless::Driver {
     SDL_Renderer* sdlRenderer_;
     AudioDevice* audio_;
     Renderer renderer_;
+    InputTranslation input_;
     // TESSARY_EXIT_AFTER_FIRST_FRAME=1 ends the run right after the first frame is presented, so
     // that bench/run-process-benchmarks can time start-up in a window. Off when unset.
     const bool exitAfterFirstFrame_;
@@ -51,8 +52,6 @@ class WindowLoop final : public headless::Driver {
     const bool reportFirstFrame_;
     bool presented_ = false;
     bool hidden_ = false;
-    bool fingerDown_ = false;
-    bool suspended_ = false;
     bool closed_ = false;
 };
 

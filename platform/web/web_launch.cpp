@@ -8,12 +8,6 @@
 
 namespace tessary::platform {
 
-namespace {
-
-constexpr int kExitBadUsage = 2;
-
-}  // namespace
-
 int launch(int argc, const char* const* argv, const Game& game) {
     auto parsed = parseOptions(argc, argv);
     if (!parsed) {

@@ -12,7 +12,9 @@
 #include <utility>
 
 #include "platform/dump.h"
+#include "platform/sdl/input_translation.h"
 #include "platform/sdl/renderer.h"
+#include "platform/session.h"
 #include "platform/sqlite/box_store.h"
 #include "platform/web/page.h"
 #include "platform/web/page_mirror.h"
@@ -23,8 +25,6 @@
 namespace tessary::platform::web {
 
 namespace {
-
-constexpr int kExitFatal = 1;
 
 // The topmost object of that name, shown or not.
 DisplayObject* findAnyByName(Runtime& runtime, const std::string& name) {
@@ -88,13 +88,15 @@ class WebSession {
     WebSession(Options options, const Game& game)
         : options_(std::move(options)), game_(game), sdl_(SDL_INIT_VIDEO | SDL_INIT_EVENTS) {}
 
+    // The game's current screen closes, and the game stops, before the runtime goes.
     ~WebSession() {
-        if (started_ && game_.stop) game_.stop();
-        if (runtime_) runtime_->scenes().closeCurrent();
+        if (session_) session_->finish(0);
     }
     WebSession(const WebSession&) = delete;
     WebSession& operator=(const WebSession&) = delete;
 
+    // Builds the canvas, the runtime and the services and starts the game on them; a failure
+    // has been reported on stderr (and in the trace, once it is open) when it is returned.
     Status start();
     void frame();
     bool finished() const { return finished_; }
@@ -109,9 +111,7 @@ class WebSession {
     void checkImageScale();
     // Whether the stage draws a picture whose file the page is still fetching.
     bool picturesArriving() const;
-    void handle(const SDL_Event& event);
     void play(const PageInput& input);
-    Point toContent(int windowX, int windowY) const;
 
     Options options_;
     const Game& game_;
@@ -119,20 +119,23 @@ class WebSession {
     sdl::SdlPtr<SDL_Window> window_;
     sdl::SdlPtr<SDL_Renderer> sdlRenderer_;
     SystemClock clock_;
-    // The audio device outlives the runtime, whose sound back-ends play on it to the end.
+    // The audio device outlives the session, whose sound back-ends play on it to the end.
     std::optional<AudioDevice> audio_;
-    std::unique_ptr<Runtime> runtime_;
+    std::optional<Session> session_;
+    Runtime* runtime_ = nullptr;  // the session's
     std::unique_ptr<sdl::Renderer> renderer_;
+    std::optional<sdl::InputTranslation> translation_;
     PageMirror mirror_;
     std::deque<PageInput> input_;
-    bool started_ = false;
-    bool fingerDown_ = false;
-    bool suspended_ = false;
     bool finished_ = false;
 };
 
 Status WebSession::start() {
-    if (!sdl_.ok) return Status::error(std::string("cannot start SDL: ") + SDL_GetError());
+    const auto fail = [](std::string message) {
+        std::cerr << "tessary: " << message << '\n';
+        return Status::error(std::move(message));
+    };
+    if (!sdl_.ok) return fail(std::string("cannot start SDL: ") + SDL_GetError());
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
 
     // Only colour is drawn: a depth buffer would be cleared and composited for nothing.
@@ -142,21 +145,20 @@ Status WebSession::start() {
     // that size times the device pixel ratio, so a phone gets its "@2x" or "@4x" images.
     window_.reset(SDL_CreateWindow("Tessary", 0, 0, 320, 480,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
-    if (!window_) return Status::error(std::string("cannot use the canvas: ") + SDL_GetError());
+    if (!window_) return fail(std::string("cannot use the canvas: ") + SDL_GetError());
     sdlRenderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED));
     if (!sdlRenderer_)
-        return Status::error(std::string("cannot draw on the canvas (no WebGL?): ") +
-                             SDL_GetError());
+        return fail(std::string("cannot draw on the canvas (no WebGL?): ") + SDL_GetError());
 
     DeviceInfo device;
     device.target = options_.target;
     device.model = options_.deviceModel.value_or("Browser");
     SDL_GetRendererOutputSize(sdlRenderer_.get(), &device.pixelWidth, &device.pixelHeight);
 
-    runtime_ = std::make_unique<Runtime>(device, clock_, kAssetRoot);
+    session_.emplace(options_, game_, device, clock_, kAssetRoot);
+    runtime_ = &session_->runtime();
+    if (Status opened = session_->openTrace(); !opened) return fail(opened.message());
     Trace& trace = runtime_->trace();
-    if (options_.trace && !trace.open(*options_.trace))
-        return Status::error(*options_.trace + ": cannot be written");
 
     audio_.emplace(trace);
     Backend backend;
@@ -166,8 +168,9 @@ Status WebSession::start() {
     backend.http = makeWebHttpClient(trace);
     backend.files = std::make_unique<RealFileSystem>();
     backend.boxes = makeSqliteBoxStores();
-    runtime_->attach(std::move(backend));
+    session_->attach(std::move(backend));
     renderer_ = std::make_unique<sdl::Renderer>(sdlRenderer_.get(), *runtime_);
+    translation_.emplace(*runtime_, window_.get(), sdlRenderer_.get());
 
     tessary_web_attach(this, hasBackKey(device.target) ? 1 : 0);
     // The page fetched one image set, the one this screen draws: those are what the game has.
@@ -187,15 +190,9 @@ Status WebSession::start() {
                (stem.size() < imageSet.size() ||
                 stem.compare(stem.size() - imageSet.size(), imageSet.size(), imageSet) != 0);
     });
-    started_ = true;
-    if (Status started = game_.start(*runtime_, options_); !started) {
-        runtime_->scenes().closeCurrent();
-        trace.write("fatal", {{"message", started.message()}});
-        return started;
-    }
+    if (Status started = session_->startGame(); !started) return started;
     checkImageScale();
-    runtime_->settle();
-    runtime_->deliverAppEvent(AppEvent::Start);
+    session_->deliverStart();
     return Status::ok();
 }
 
@@ -235,7 +232,7 @@ bool WebSession::picturesArriving() const {
 void WebSession::frame() {
     SDL_Event event;
     while (SDL_PollEvent(&event) == 1)
-        handle(event);
+        translation_->handle(event);
     while (!input_.empty()) {
         const PageInput next = std::move(input_.front());
         input_.pop_front();
@@ -253,7 +250,7 @@ void WebSession::frame() {
     }
     if (draw || mirror_.movePending()) mirror_.update(*runtime_, now);
     if (runtime_->exitRequested()) {
-        runtime_->deliverAppEvent(AppEvent::Exit);
+        session_->deliverExit();
         finished_ = true;
     }
     // A save completes within the frame that made it: the store is whole here.
@@ -261,19 +258,11 @@ void WebSession::frame() {
 }
 
 void WebSession::setVisible(bool visible) {
-    if (!runtime_ || visible == !suspended_) return;
-    if (!visible) {
-        if (fingerDown_) {
-            fingerDown_ = false;
-            runtime_->touch(TouchPhase::Cancelled, {});
-        }
-        suspended_ = true;
-        runtime_->deliverAppEvent(AppEvent::Suspend);
-    } else {
-        suspended_ = false;
-        runtime_->deliverAppEvent(AppEvent::Resume);
-        runtime_->dirty = true;
-    }
+    if (!translation_) return;
+    if (visible)
+        translation_->resume();
+    else
+        translation_->suspend();
     tessary_web_persist();
 }
 
@@ -315,53 +304,6 @@ void WebSession::play(const PageInput& input) {
     }
 }
 
-Point WebSession::toContent(int windowX, int windowY) const {
-    int ww = 1, wh = 1, pw = 1, ph = 1;
-    SDL_GetWindowSize(window_.get(), &ww, &wh);
-    SDL_GetRendererOutputSize(sdlRenderer_.get(), &pw, &ph);
-    const Point pixels{windowX * static_cast<double>(pw) / ww,
-                       windowY * static_cast<double>(ph) / wh};
-    return runtime_->content().toContent(pixels);
-}
-
-void WebSession::handle(const SDL_Event& event) {
-    // A finger on a touch screen arrives as the mouse too (SDL's touch-to-mouse events): one
-    // path for both, as on the desktop.
-    switch (event.type) {
-        case SDL_MOUSEBUTTONDOWN:
-            if (event.button.button == SDL_BUTTON_LEFT) {
-                fingerDown_ = true;
-                runtime_->touch(TouchPhase::Began, toContent(event.button.x, event.button.y));
-            }
-            break;
-        case SDL_MOUSEMOTION:
-            if (fingerDown_)
-                runtime_->touch(TouchPhase::Moved, toContent(event.motion.x, event.motion.y));
-            break;
-        case SDL_MOUSEBUTTONUP:
-            if (event.button.button == SDL_BUTTON_LEFT && fingerDown_) {
-                fingerDown_ = false;
-                runtime_->touch(TouchPhase::Ended, toContent(event.button.x, event.button.y));
-            }
-            break;
-        case SDL_MOUSEWHEEL:
-            if (event.wheel.y != 0)
-                runtime_->deliverWheel(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED
-                                           ? -event.wheel.preciseY
-                                           : event.wheel.preciseY);
-            break;
-        case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                int pw = 0, ph = 0;
-                SDL_GetRendererOutputSize(sdlRenderer_.get(), &pw, &ph);
-                runtime_->setScreenSize(pw, ph);
-            }
-            break;
-        default:
-            break;
-    }
-}
-
 // What stays on runBrowser's frame while the browser runs the loop: the browser never unwinds
 // it (emscripten_set_main_loop with simulate_infinite_loop keeps the stack as it is).
 struct Host {
@@ -385,7 +327,6 @@ int runBrowser(Options options, const Game& game) {
     if (!options.dataDir) options.dataDir = kDocumentsDirectory;
     auto session = std::make_unique<WebSession>(std::move(options), game);
     if (Status started = session->start(); !started) {
-        std::cerr << "tessary: " << started.message() << '\n';
         session.reset();
         tessary_web_fatal(started.message().c_str());
         return kExitFatal;

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/headless/script.h"
+#include "platform/script.h"
 #include "tests/fuzz/check.h"
 
 using tessary::platform::ScriptCommand;

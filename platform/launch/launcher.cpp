@@ -1,3 +1,5 @@
+// The desktop launcher: the command line chooses the window or the headless back-end.
+
 #include "platform/launcher.h"
 
 #include <iostream>
@@ -10,9 +12,8 @@ namespace tessary::platform {
 
 namespace {
 
-constexpr int kExitBadUsage = 2;
 // As a fatal start-up error.
-constexpr int kExitOutOfMemory = 1;
+constexpr int kExitOutOfMemory = kExitFatal;
 
 }  // namespace
 
