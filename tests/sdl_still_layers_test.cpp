@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "code/app.h"
@@ -322,7 +323,7 @@ class Game {
   public:
     explicit Game(std::optional<platform::OpenPuzzle> open) : fixture_(device()) {
         options_.dataDir = (folder_ / "data").string();
-        options_.open = open;
+        options_.open = std::move(open);
         app_ = std::make_unique<Tessary>(fixture_.runtime, options_);
         EXPECT_TRUE(app_->start().isOk());
         fixture_.runtime.settle();

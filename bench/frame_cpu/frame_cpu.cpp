@@ -25,6 +25,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "code/app.h"
@@ -47,7 +48,9 @@ constexpr double kFrameMs = 1000.0 / 60.0;
 double cpuMs() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    const auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0;
+    };
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
@@ -65,7 +68,7 @@ class Game {
         : window_(window), fixture_(device(window)) {
         fixture_.runtime.trace().keepInMemory(false);
         options_.dataDir = (folder_ / "data").string();
-        options_.open = open;
+        options_.open = std::move(open);
         app_ = std::make_unique<Tessary>(fixture_.runtime, options_);
         if (platform::Status s = app_->start(); !s) problem_ = s.message();
         fixture_.runtime.settle();
