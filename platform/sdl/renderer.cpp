@@ -454,23 +454,23 @@ void Renderer::keepStill(std::size_t count) {
                    heldFormat != format || heldW != w || heldH != h))
         still_.reset();
     if (!still_) {
-        still_.reset(SDL_CreateTexture(target_, format, SDL_TEXTUREACCESS_STREAMING, w, h));
+        still_.reset(SDL_CreateTexture(target_, format, SDL_TEXTUREACCESS_STATIC, w, h));
         if (!still_) return forgetStillLayers();
         SDL_SetTextureScaleMode(still_.get(), SDL_ScaleModeNearest);
     }
     // The layers are drawn on the output as always and read back from it: drawn into a texture
     // instead, OpenGL would rasterise them upside down, and edges through a pixel's centre would
-    // fall on the other side.
-    void* pixels = nullptr;
-    int pitch = 0;
+    // fall on the other side. The buffer goes at once; a texture that can be locked would keep a
+    // copy of its pixels in memory for good.
     SDL_RenderSetClipRect(target_, nullptr);
-    if (SDL_LockTexture(still_.get(), nullptr, &pixels, &pitch) != 0) return forgetStillLayers();
-    const bool read = SDL_RenderReadPixels(target_, nullptr, format, pixels, pitch) == 0;
-    SDL_UnlockTexture(still_.get());
-    if (!read) {
+    const int pitch = w * SDL_BYTESPERPIXEL(format);
+    std::vector<Uint8> pixels(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(h));
+    if (SDL_RenderReadPixels(target_, nullptr, format, pixels.data(), pitch) != 0) {
         keepStillLayers_ = false;  // not offered here: every frame is drawn whole
         return forgetStillLayers();
     }
+    if (SDL_UpdateTexture(still_.get(), nullptr, pixels.data(), pitch) != 0)
+        return forgetStillLayers();
     stillFrame_.commands.assign(frame_.commands.begin(),
                                 frame_.commands.begin() + static_cast<std::ptrdiff_t>(count));
     stillFrame_.vertices = frame_.vertices;
