@@ -463,7 +463,7 @@ void Renderer::keepStill(std::size_t count) {
     // fall on the other side. The buffer goes at once; a texture that can be locked would keep a
     // copy of its pixels in memory for good.
     SDL_RenderSetClipRect(target_, nullptr);
-    const int pitch = w * SDL_BYTESPERPIXEL(format);
+    const int pitch = w * static_cast<int>(SDL_BYTESPERPIXEL(format));
     std::vector<Uint8> pixels(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(h));
     if (SDL_RenderReadPixels(target_, nullptr, format, pixels.data(), pitch) != 0) {
         keepStillLayers_ = false;  // not offered here: every frame is drawn whole
