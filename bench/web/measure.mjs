@@ -258,7 +258,7 @@ async function main() {
         console.log(
           `  median ${(median.ms / 1000).toFixed(2)} s, from ${(sorted[0].ms / 1000).toFixed(2)} to ` +
             `${(sorted[sorted.length - 1].ms / 1000).toFixed(2)} s; the median run's steps: ` +
-            Object.entries(median.timings)
+            Object.entries(median.timings || {})
               .sort((a, b) => a[1] - b[1])
               .map(([step, ms]) => `${step} ${(ms / 1000).toFixed(2)}`)
               .join(', '),
