@@ -112,8 +112,17 @@
     loadingText.textContent = shownPercent < 100 ? 'Loading… ' + shownPercent + '%' : 'Starting…';
   }
 
-  // Fetches one file whole, going on from the bytes it already has.
-  async function fetchFile(d) {
+  // Fetches one file whole, going on from the bytes it already has; a file already on its way is
+  // not asked for twice (a retry after another file failed finds it still coming).
+  function fetchFile(d) {
+    if (!d.fetching) {
+      d.fetching = fetchWhole(d).finally(function () {
+        d.fetching = null;
+      });
+    }
+    return d.fetching;
+  }
+  async function fetchWhole(d) {
     while (!d.bytes) {
       const controller = new AbortController();
       let stall = setTimeout(function () {
@@ -201,9 +210,9 @@
     document.getElementById('loading').hidden = false;
     status.loadError = null;
     showProgress();
-    // The program first, compiled while what it reads at start-up arrives; then the program
-    // starts while the first screen's pictures come (each stage on a link of its own: a picture
-    // that shared it would only hold back the start).
+    // The program first, compiled while the rest arrives: what it reads at start-up, and the
+    // first screen's pictures, which need not be there for it to start (they are asked for with
+    // the program whole, so that the link never waits on the small files' round trips).
     const program = downloads[0];
     const needed = downloads.filter(function (d) {
       return d.startup && d !== program;
@@ -219,14 +228,22 @@
             reached('compiled');
           });
         }
-        return Promise.all(needed.map(fetchFile));
-      })
-      .then(function () {
-        if (!started) {
-          started = true;
-          start();
-        }
-        return Promise.all(pictures.map(fetchFile));
+        const drawn = Promise.all(pictures.map(fetchFile));
+        return Promise.all(needed.map(fetchFile)).then(
+          function () {
+            if (!started) {
+              started = true;
+              start();
+            }
+            return drawn;
+          },
+          function (error) {
+            drawn.catch(function () {
+              // Told with the first failure.
+            });
+            throw error;
+          },
+        );
       })
       .then(
       function () {
@@ -820,6 +837,43 @@
     showEnded(message);
   }
 
+  // The files sent as another's twin (web/twin-png.py): a PNG made of its source's signature and
+  // IHDR, its own chunks up to the first IDAT, and the source from its first IDAT on; or one
+  // sent whole. Written before the program starts, which reads them as any other.
+  function makeTwins() {
+    const FS = Module.FS;
+    let twins;
+    try {
+      twins = JSON.parse(new TextDecoder().decode(FS.readFile('/game/twins.json'))).files;
+    } catch (error) {
+      return; // none in this build
+    }
+    const bytesOf = function (text) {
+      return Uint8Array.from(atob(text), function (c) {
+        return c.charCodeAt(0);
+      });
+    };
+    for (const twin of twins) {
+      if (twin.bytes !== undefined) {
+        FS.writeFile(twin.path, bytesOf(twin.bytes));
+        continue;
+      }
+      const source = FS.readFile(twin.from);
+      const view = new DataView(source.buffer, source.byteOffset, source.byteLength);
+      const headEnd = 8 + 12 + view.getUint32(8);
+      let rest = headEnd;
+      while (rest < source.length && String.fromCharCode.apply(null, source.subarray(rest + 4, rest + 8)) !== 'IDAT') {
+        rest += 12 + view.getUint32(rest);
+      }
+      const own = bytesOf(twin.chunks);
+      const made = new Uint8Array(headEnd + own.length + source.length - rest);
+      made.set(source.subarray(0, headEnd), 0);
+      made.set(own, headEnd);
+      made.set(source.subarray(rest), headEnd + own.length);
+      FS.writeFile(twin.path, made);
+    }
+  }
+
   // ---- The program ------------------------------------------------------------------------------
   window.Module = {
     canvas: canvas,
@@ -832,6 +886,7 @@
     },
     tessaryImageScale: imageSet === '1x' ? '' : '@' + imageSet,
     onRuntimeInitialized: function () {
+      makeTwins();
       reached('main');
     },
     print: function (text) {

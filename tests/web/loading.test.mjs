@@ -135,7 +135,8 @@ test('pictures that come after the first frame: a screen that needs them waits f
   const browser = await launch();
   try {
     const { page, console: messages } = await openGame(browser.context, host.url + '?no-worker=1');
-    assert.ok(release, 'the later pictures were not asked for');
+    // They are asked for once the first screen's pictures are in, around the first frame.
+    while (!release) await new Promise((r) => setTimeout(r, 20));
     await waitForState(page, (s) => s.alert && s.alert.title === 'Welcome!');
     const drawn = () => page.evaluate(() => window.tessary.status.framesDrawn);
     // The welcome answered: the tutorial comes, which draws a puzzle's pictures, among the later
