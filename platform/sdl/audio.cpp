@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sdl/cpu_features.h"
 #include "platform/trace.h"
 
 namespace tessary::platform::sdl {
@@ -34,6 +35,7 @@ AudioDevice::AudioDevice(Trace& trace, bool open, std::function<void()> wake,
     : trace_(trace), wake_(std::move(wake)), mixerLibrary_(std::move(mixerLibrary)) {
     if (!open) return;
     state_ = State::Opening;
+    settleCpuFeatures();  // before the opener can race another thread to it
     opener_ = SDL_CreateThread(&AudioDevice::openDevice, "audio-open", this);
     if (opener_ == nullptr) openDevice(this);  // no thread to be had: open here, and wait
 }
