@@ -102,9 +102,9 @@ constexpr bool kLeaksChecked = false;
 // stopped (its last save made durable, its store closed and its lock let go) and the trace is
 // written through, so nothing is left that a file or the player would see. Taking down the
 // renderer and its rasterising threads, the window, the audio device and SDL one by one, then
-// every library's exit handlers, would cost twice as long as a plain program's whole exit; the
-// system frees all of it at once instead. A build that checks for leaks goes the whole way down
-// (so returns from here), so that its check still sees every allocation freed.
+// every library's exit handlers, would keep the process going for tens of milliseconds that
+// nobody sees; the system frees all of it at once instead. A build that checks for leaks goes the
+// whole way down (so returns from here), so that its check still sees every allocation freed.
 void endProcessNow(int status) {
     if constexpr (kLeaksChecked) return;
     std::cout.flush();
