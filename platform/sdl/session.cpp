@@ -98,13 +98,13 @@ constexpr bool kLeaksChecked = false;
 constexpr bool kLeaksChecked = false;
 #endif
 
-// Ends the process at once, at the end of a window's run: the window is hidden, the game has
-// stopped (its last save made durable, its store closed and its lock let go) and the trace is
-// written through, so nothing is left that a file or the player would see. Taking down the
-// renderer and its rasterising threads, the window, the audio device and SDL one by one, then
-// every library's exit handlers, would keep the process going for tens of milliseconds that
-// nobody sees; the system frees all of it at once instead. A build that checks for leaks goes the
-// whole way down (so returns from here), so that its check still sees every allocation freed.
+// Ends the process at once, at the end of a window's run: the window and SDL's video are gone,
+// the game has stopped (its last save made durable, its store closed and its lock let go) and
+// the trace is written through, so nothing is left that a file or the player would see. Taking
+// down the audio device, the runtime and the rest of SDL one by one, then every library's exit
+// handlers, would keep the process going for milliseconds that nobody sees; the system frees all
+// of it at once instead. A build that checks for leaks goes the whole way down (so returns from
+// here), so that its check still sees every allocation freed.
 void endProcessNow(int status) {
     if constexpr (kLeaksChecked) return;
     std::cout.flush();
@@ -165,45 +165,52 @@ int runWindow(const Options& options, const Game& game, const char* argv0) {
     audio.emplace(runtime.trace(), true, wake);
     session.attach(desktopBackend(runtime, *audio, true, wake));
 
-    // Declared after the session and before the renderer: no decode outlives either.
-    ImageDecoder decoder;
-    SdlPtr<SDL_Renderer> windowRenderer;
-    {
-        GameStarter starter(session, decoder);
-        windowRenderer.reset(SDL_CreateRenderer(
-            window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
-        if (!windowRenderer)
-            windowRenderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
-        if (Status started = starter.join(); !started) return showFatal(started.message());
-    }
-    limitWindowSize(window.get(), runtime.content());
-    if (!windowRenderer) {
-        const std::string message = std::string("cannot draw in the window: ") + SDL_GetError();
-        session.fail(message);
-        return showFatal(message);
-    }
-    int pixelWidth = 0, pixelHeight = 0;
-    SDL_GetRendererOutputSize(windowRenderer.get(), &pixelWidth, &pixelHeight);
-    if (pixelWidth != device.pixelWidth || pixelHeight != device.pixelHeight)
-        runtime.setScreenSize(pixelWidth, pixelHeight);
-
     int status = 0;
-    WindowLoop driver(runtime, window.get(), windowRenderer.get(), &decoder, &*audio);
-    if (options.script) {
-        if (!runScript(script, runtime, driver, *options.script)) status = kExitBadUsage;
-        if (!driver.closed() && status == 0) session.deliverExit();
-    } else {
-        driver.run(-1);
-        if (runtime.exitRequested() && !driver.closed()) {
-            driver.hide();
-            session.deliverExit();
+    {
+        // Declared after the session and before the renderer: no decode outlives either.
+        ImageDecoder decoder;
+        SdlPtr<SDL_Renderer> windowRenderer;
+        {
+            GameStarter starter(session, decoder);
+            windowRenderer.reset(SDL_CreateRenderer(
+                window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+            if (!windowRenderer)
+                windowRenderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
+            if (Status started = starter.join(); !started) return showFatal(started.message());
         }
+        limitWindowSize(window.get(), runtime.content());
+        if (!windowRenderer) {
+            const std::string message = std::string("cannot draw in the window: ") + SDL_GetError();
+            session.fail(message);
+            return showFatal(message);
+        }
+        int pixelWidth = 0, pixelHeight = 0;
+        SDL_GetRendererOutputSize(windowRenderer.get(), &pixelWidth, &pixelHeight);
+        if (pixelWidth != device.pixelWidth || pixelHeight != device.pixelHeight)
+            runtime.setScreenSize(pixelWidth, pixelHeight);
+
+        WindowLoop driver(runtime, window.get(), windowRenderer.get(), &decoder, &*audio);
+        if (options.script) {
+            if (!runScript(script, runtime, driver, *options.script)) status = kExitBadUsage;
+            if (!driver.closed() && status == 0) session.deliverExit();
+        } else {
+            driver.run(-1);
+            if (runtime.exitRequested() && !driver.closed()) {
+                driver.hide();
+                session.deliverExit();
+            }
+        }
+        // Gone from the screen before the shut-down, which the player need not watch.
+        driver.hide();
     }
-    // Gone from the screen before the shut-down, which the player need not watch, and the
-    // process ends without waiting for the audio device to drain.
-    driver.hide();
+    // The renderer has gone, and the decoders with their threads; the window and SDL's video
+    // go next, which stops the renderer's rasterising threads too: the system takes longer, and
+    // at times far longer, to end a process in which they still run. The process then ends
+    // without waiting for the audio device to drain, and right after the game stops: its last
+    // save is made, and its store closed, here.
+    window.reset();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     audio->leaveOpenAtExit();
-    // The game goes first: its last save is made, and its store closed, here.
     session.stopGame();
     status = session.finish(status);
     endProcessNow(status);
