@@ -33,13 +33,15 @@ int showFatal(const std::string& message) {
 }
 
 // Starts the game on a thread of its own, while the caller makes the window's renderer: the
-// game's start-up (its store, content, sounds and first screen), then the start event, then the
-// first screen's images handed to the decoder. Until `join` nothing else may touch the session,
-// its runtime or the audio device, whose state only the loop's thread changes. Without a thread
-// to be had, the game starts in `join`, on the caller's thread.
+// image decoder (whose image libraries and worker threads take a few milliseconds to start),
+// the game's start-up (its store, content, sounds and first screen), then the start event, then
+// the first screen's images handed to the decoder. Until `join` nothing else may touch the
+// decoder, the session, its runtime or the audio device, whose state only the loop's thread
+// changes. Without a thread to be had, the game starts in `join`, on the caller's thread.
 class GameStarter {
   public:
-    GameStarter(Session& session, ImageDecoder& decoder) : session_(session), decoder_(decoder) {
+    GameStarter(Session& session, std::optional<ImageDecoder>& decoder)
+        : session_(session), decoder_(decoder) {
         try {
             thread_ = std::thread([this] { start(); });
         } catch (const std::system_error&) {
@@ -66,19 +68,20 @@ class GameStarter {
     void start() {
         done_ = true;
         try {
+            decoder_.emplace();
             started_ = session_.startGame();
             if (!started_) return;
             session_.deliverStart();
             Runtime& runtime = session_.runtime();
             for (const std::string& file : imagesIn(runtime.stage()))
-                decoder_.request(runtime, file);
+                decoder_->request(runtime, file);
         } catch (...) {
             thrown_ = std::current_exception();
         }
     }
 
     Session& session_;
-    ImageDecoder& decoder_;
+    std::optional<ImageDecoder>& decoder_;
     Status started_ = Status::ok();
     std::exception_ptr thrown_;
     bool done_ = false;
@@ -168,7 +171,7 @@ int runWindow(const Options& options, const Game& game, const char* argv0) {
     int status = 0;
     {
         // Declared after the session and before the renderer: no decode outlives either.
-        ImageDecoder decoder;
+        std::optional<ImageDecoder> decoder;
         SdlPtr<SDL_Renderer> windowRenderer;
         {
             GameStarter starter(session, decoder);
@@ -189,7 +192,7 @@ int runWindow(const Options& options, const Game& game, const char* argv0) {
         if (pixelWidth != device.pixelWidth || pixelHeight != device.pixelHeight)
             runtime.setScreenSize(pixelWidth, pixelHeight);
 
-        WindowLoop driver(runtime, window.get(), windowRenderer.get(), &decoder, &*audio);
+        WindowLoop driver(runtime, window.get(), windowRenderer.get(), &*decoder, &*audio);
         if (options.script) {
             if (!runScript(script, runtime, driver, *options.script)) status = kExitBadUsage;
             if (!driver.closed() && status == 0) session.deliverExit();
