@@ -22,7 +22,13 @@ Session::Session(const Options& options, const Game& game, DeviceInfo device, Cl
     : options_(options), game_(game), runtime_(std::move(device), clock, std::move(assetRoot)) {}
 
 Session::~Session() {
-    if (gameStarted_ && game_.stop) game_.stop();
+    stopGame();
+}
+
+void Session::stopGame() {
+    if (!gameStarted_) return;
+    gameStarted_ = false;
+    if (game_.stop) game_.stop();
 }
 
 Status Session::openTrace() {

@@ -61,6 +61,9 @@ class Session {
     void deliverStart();
     // The application's exit event, where the run ends with one.
     void deliverExit();
+    // Stops the game now, if it was started and is not stopped yet: its modules go, and with
+    // them whatever they still had to write. The runtime stays until the session goes.
+    void stopGame();
     // A fatal error after the start: the message goes to the trace and stderr. Returns kExitFatal.
     int fail(const std::string& message);
     // Ends the run: the current screen closes, and a trace that lost lines, being no record of
@@ -71,7 +74,7 @@ class Session {
     const Options& options_;
     const Game& game_;
     Runtime runtime_;
-    bool gameStarted_ = false;
+    bool gameStarted_ = false;  // and not stopped yet
 };
 
 }  // namespace tessary::platform
