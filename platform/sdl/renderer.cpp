@@ -92,6 +92,42 @@ bool opaque(SDL_Surface& surface) {
     return all;
 }
 
+// The top `rows` rows of `surface`, converted to the textures' format as a picture of their own.
+// The rows below are never converted: a tall atlas whose glyphs fill its top costs only those.
+SdlPtr<SDL_Surface> convertTopRows(SDL_Surface& surface, int rows) {
+    if (SDL_MUSTLOCK(&surface) && SDL_LockSurface(&surface) != 0) return nullptr;
+    SdlPtr<SDL_Surface> top(SDL_CreateRGBSurfaceWithFormatFrom(
+        surface.pixels, surface.w, rows, surface.format->BitsPerPixel, surface.pitch,
+        surface.format->format));
+    SdlPtr<SDL_Surface> converted;
+    if (top) {
+        // What the picture's decoder set that bears on the conversion: its palette, its colour
+        // key and its blending.
+        Uint32 key = 0;
+        SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+        const bool same = (surface.format->palette == nullptr ||
+                           SDL_SetSurfacePalette(top.get(), surface.format->palette) == 0) &&
+                          (SDL_GetColorKey(&surface, &key) != 0 ||
+                           SDL_SetColorKey(top.get(), SDL_TRUE, key) == 0) &&
+                          SDL_GetSurfaceBlendMode(&surface, &blend) == 0 &&
+                          SDL_SetSurfaceBlendMode(top.get(), blend) == 0;
+        if (same) converted.reset(SDL_ConvertSurfaceFormat(top.get(), kImageFormat, 0));
+    }
+    if (SDL_MUSTLOCK(&surface)) SDL_UnlockSurface(&surface);
+    return converted;
+}
+
+// How many rows of a picture `rows` rows of glyphs keep: those, and the one under them where
+// there is one, which a filtered glyph's bottom edge blends with as it did in the whole picture.
+int rowsKept(int height, int rows) {
+    return rows < height ? rows + 1 : height;
+}
+
+std::string tooShort(const std::string& path, const SDL_Surface& surface, int rows) {
+    return path + ": cannot be a font atlas: the picture is " + std::to_string(surface.w) + "x" +
+           std::to_string(surface.h) + " but the font's glyphs reach row " + std::to_string(rows);
+}
+
 bool isWhite(const DecodedImage::Flat& flat) {
     return flat.r == 255 && flat.g == 255 && flat.b == 255;
 }
@@ -169,7 +205,7 @@ std::vector<std::string> imageCandidates(const Runtime& runtime, const std::stri
     return names;
 }
 
-DecodedImage decodeImage(const std::vector<std::string>& candidates) {
+DecodedImage decodeImage(const std::vector<std::string>& candidates, int rows) {
     DecodedImage decoded;
     for (const std::string& path : candidates) {
         // Only regular files: a pipe or a device in the asset tree would block the decoder.
@@ -185,6 +221,21 @@ DecodedImage decodeImage(const std::vector<std::string>& candidates) {
             decoded.problems.push_back(path + ": cannot be loaded: " + IMG_GetError());
             continue;
         }
+        if (rows > 0) {
+            if (surface->h < rows) {
+                decoded.problems.push_back(tooShort(path, *surface, rows));
+                continue;
+            }
+            const int kept = rowsKept(surface->h, rows);
+            if (kept < surface->h || surface->format->format != kImageFormat) {
+                SdlPtr<SDL_Surface> top(convertTopRows(*surface, kept));
+                if (!top) {
+                    decoded.problems.push_back(path + ": cannot be converted: " + SDL_GetError());
+                    continue;
+                }
+                surface = std::move(top);
+            }
+        }
         // One format for every texture, the software canvas's own: its blits then need no
         // conversion, and an opaque image is a plain copy.
         if (surface->format->format != kImageFormat) {
@@ -197,6 +248,27 @@ DecodedImage decodeImage(const std::vector<std::string>& candidates) {
         break;
     }
     return decoded;
+}
+
+void keepTopRows(DecodedImage& decoded, const std::string& file, int rows) {
+    if (!decoded.surface || rows <= 0) return;
+    SDL_Surface& surface = *decoded.surface;
+    if (surface.h < rows) {
+        decoded.problems.push_back(tooShort(file, surface, rows));
+        decoded.surface.reset();
+        return;
+    }
+    const int kept = rowsKept(surface.h, rows);
+    if (kept == surface.h) return;
+    SdlPtr<SDL_Surface> top(convertTopRows(surface, kept));
+    if (!top) {
+        decoded.problems.push_back(file + ": cannot be converted: " + SDL_GetError());
+        decoded.surface.reset();
+        return;
+    }
+    decoded.surface = std::move(top);
+    decoded.flat = flatColour(*decoded.surface);
+    decoded.opaque = opaque(*decoded.surface);
 }
 
 std::vector<std::string> imagesIn(const DisplayObject& root) {
@@ -275,14 +347,20 @@ Renderer::Renderer(SDL_Renderer* target, Runtime& runtime, ImageDecoder* decoder
 
 Renderer::~Renderer() = default;
 
-const Renderer::Texture* Renderer::texture(const std::string& file) {
-    const std::string key = textureKey(runtime_, file);
+const Renderer::Texture* Renderer::texture(const std::string& file, int rows) {
+    // Fonts that cut one picture to different heights each have their own texture of it.
+    const std::string decodedKey = textureKey(runtime_, file);
+    const std::string key = rows > 0 ? decodedKey + "|" + std::to_string(rows) : decodedKey;
     if (auto it = textures_.find(key); it != textures_.end()) return &it->second;
     if (missing_.count(key)) return nullptr;
 
     std::optional<DecodedImage> decoded;
-    if (decoder_ != nullptr) decoded = decoder_->take(key);
-    if (!decoded) decoded = decodeImage(imageCandidates(runtime_, file));
+    if (decoder_ != nullptr) decoded = decoder_->take(decodedKey);
+    if (decoded) {
+        keepTopRows(*decoded, file, rows);
+    } else {
+        decoded = decodeImage(imageCandidates(runtime_, file), rows);
+    }
     for (const std::string& problem : decoded->problems)
         runtime_.trace().log(problem);
     if (decoded->surface) {
@@ -312,6 +390,13 @@ std::size_t Renderer::texturesHeld() const {
     return static_cast<std::size_t>(
         std::count_if(textures_.begin(), textures_.end(),
                       [](const auto& t) { return t.second.owned != nullptr; }));
+}
+
+std::size_t Renderer::textureBytes() const {
+    std::size_t bytes = 0;
+    for (const auto& [key, t] : textures_)
+        if (t.owned) bytes += static_cast<std::size_t>(t.width) * t.height * 4;
+    return bytes;
 }
 
 void Renderer::shareFlat(Texture& made) {
@@ -434,7 +519,7 @@ void Renderer::drawNode(const DisplayObject& node, const Affine& parentToPixels,
         case NodeKind::Text: {
             const auto& text = static_cast<const Text&>(node);
             if (text.quads().empty()) return;
-            const Texture* tex = texture(text.atlas());
+            const Texture* tex = texture(text.atlas(), text.atlasRows());
             if (tex == nullptr) return;
             drawGlyphs(toPixels, text.quads(), *tex, node.tint, alpha);
             break;

@@ -49,8 +49,13 @@ struct DecodedImage {
 
 // The files an image name stands for at a content scale, best first ("@4x", "@2x", plain).
 std::vector<std::string> imageCandidates(const Runtime& runtime, const std::string& file);
-// Reads the first candidate that decodes.
-DecodedImage decodeImage(const std::vector<std::string>& candidates);
+// Reads the first candidate that decodes. With `rows`, only the picture's top `rows` rows are
+// kept (a font atlas's glyphs often fill only its top part); a picture with fewer rows than that
+// is refused, with the reason in `problems`.
+DecodedImage decodeImage(const std::vector<std::string>& candidates, int rows = 0);
+// Cuts a decoded picture down to its top `rows` rows, as decodeImage(candidates, rows) would
+// have kept them; a picture with fewer rows loses its surface and gains a problem.
+void keepTopRows(DecodedImage& decoded, const std::string& file, int rows);
 // Every image and font atlas the tree under `root` draws, hidden ones included.
 std::vector<std::string> imagesIn(const DisplayObject& root);
 
@@ -108,6 +113,8 @@ class Renderer {
     void draw();
     // How many textures it holds of its own (a shared atlas holds none).
     std::size_t texturesHeld() const;
+    // The pixel bytes of those textures, at four bytes a pixel.
+    std::size_t textureBytes() const;
 
   private:
     struct Texture {
@@ -120,8 +127,9 @@ class Renderer {
         bool opaque = false;
     };
     // The texture for an image file at the current scale ("@2x"/"@4x" where present); null when
-    // the file cannot be loaded, which is reported once.
-    const Texture* texture(const std::string& file);
+    // the file cannot be loaded, which is reported once. With `rows`, a font atlas whose glyphs
+    // use that many rows from the top: the texture holds only those (and the one row under them).
+    const Texture* texture(const std::string& file, int rows = 0);
     void shareFlat(Texture& made);
     void drawNode(const DisplayObject& node, const Affine& toPixels, double alpha,
                   const SDL_Rect* clip);
