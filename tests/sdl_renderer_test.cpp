@@ -289,8 +289,8 @@ TEST(ImageDecoder, ImagesDecodedAheadDrawAsThoseDecodedAtTheirFirstFrame) {
         }
         platform::sdl::ImageDecoder decoder;
         if (ahead)
-            for (const std::string& file : platform::sdl::imagesIn(rt.runtime.stage()))
-                decoder.request(rt.runtime, file);
+            for (const auto& use : platform::sdl::texturesIn(rt.runtime.stage()))
+                decoder.request(rt.runtime, use);
         platform::sdl::SdlPtr<SDL_Surface> surface(
             SDL_CreateRGBSurfaceWithFormat(0, 40, 40, 32, SDL_PIXELFORMAT_RGBA32));
         platform::sdl::SdlPtr<SDL_Renderer> target(SDL_CreateSoftwareRenderer(surface.get()));

@@ -27,8 +27,11 @@ std::string withSuffix(const std::string& file, const char* suffix) {
     return file.substr(0, dot) + suffix + file.substr(dot);
 }
 
-std::string textureKey(const Runtime& runtime, const std::string& file) {
-    return file + "|" + runtime.content().imageSuffix();
+// Fonts that cut one picture to different heights each have a texture of their own.
+std::string textureKey(const Runtime& runtime, const std::string& file, int rows) {
+    std::string key = file + "|" + runtime.content().imageSuffix();
+    if (rows > 0) key += "|" + std::to_string(rows);
+    return key;
 }
 
 // The colour and opacity fingerprint of a 32-bit image whose pixels all have one colour; nothing
@@ -173,18 +176,18 @@ double coverFactor(const Bounds& drawn, const Bounds& screen, Point centre) {
     return factor;
 }
 
-void collectImages(const DisplayObject& node, std::vector<std::string>& files) {
+void collectTextures(const DisplayObject& node, std::vector<TextureUse>& uses) {
     switch (node.kind()) {
         case NodeKind::Group:
             for (const auto& child : static_cast<const Group&>(node).children())
-                collectImages(*child, files);
+                collectTextures(*child, uses);
             break;
         case NodeKind::Image:
-            files.push_back(static_cast<const Image&>(node).file);
+            uses.push_back({static_cast<const Image&>(node).file, 0});
             break;
         case NodeKind::Text: {
             const auto& text = static_cast<const Text&>(node);
-            if (!text.atlas().empty()) files.push_back(text.atlas());
+            if (!text.atlas().empty()) uses.push_back({text.atlas(), text.atlasRows()});
             break;
         }
         case NodeKind::Rect:
@@ -250,31 +253,19 @@ DecodedImage decodeImage(const std::vector<std::string>& candidates, int rows) {
     return decoded;
 }
 
-void keepTopRows(DecodedImage& decoded, const std::string& file, int rows) {
-    if (!decoded.surface || rows <= 0) return;
-    SDL_Surface& surface = *decoded.surface;
-    if (surface.h < rows) {
-        decoded.problems.push_back(tooShort(file, surface, rows));
-        decoded.surface.reset();
-        return;
-    }
-    const int kept = rowsKept(surface.h, rows);
-    if (kept == surface.h) return;
-    SdlPtr<SDL_Surface> top(convertTopRows(surface, kept));
-    if (!top) {
-        decoded.problems.push_back(file + ": cannot be converted: " + SDL_GetError());
-        decoded.surface.reset();
-        return;
-    }
-    decoded.surface = std::move(top);
-    decoded.flat = flatColour(*decoded.surface);
-    decoded.opaque = opaque(*decoded.surface);
+std::vector<TextureUse> texturesIn(const DisplayObject& root) {
+    std::vector<TextureUse> uses;
+    collectTextures(root, uses);
+    std::sort(uses.begin(), uses.end());
+    uses.erase(std::unique(uses.begin(), uses.end()), uses.end());
+    return uses;
 }
 
 std::vector<std::string> imagesIn(const DisplayObject& root) {
     std::vector<std::string> files;
-    collectImages(root, files);
-    std::sort(files.begin(), files.end());
+    for (TextureUse& use : texturesIn(root))
+        files.push_back(std::move(use.file));
+    // One picture may be cut to two heights.
     files.erase(std::unique(files.begin(), files.end()), files.end());
     return files;
 }
@@ -298,10 +289,10 @@ ImageDecoder::~ImageDecoder() {
         worker.join();
 }
 
-void ImageDecoder::request(const Runtime& runtime, const std::string& file) {
-    const std::string key = textureKey(runtime, file);
+void ImageDecoder::request(const Runtime& runtime, const TextureUse& use) {
+    const std::string key = textureKey(runtime, use.file, use.rows);
     if (results_.count(key) != 0) return;
-    Job job{imageCandidates(runtime, file), {}};
+    Job job{imageCandidates(runtime, use.file), use.rows, {}};
     results_.emplace(key, job.result.get_future());
     {
         std::lock_guard lock(mutex_);
@@ -328,7 +319,7 @@ void ImageDecoder::work() {
             job = std::move(queue_.front());
             queue_.pop_front();
         }
-        job.result.set_value(decodeImage(job.candidates));
+        job.result.set_value(decodeImage(job.candidates, job.rows));
     }
 }
 
@@ -348,19 +339,13 @@ Renderer::Renderer(SDL_Renderer* target, Runtime& runtime, ImageDecoder* decoder
 Renderer::~Renderer() = default;
 
 const Renderer::Texture* Renderer::texture(const std::string& file, int rows) {
-    // Fonts that cut one picture to different heights each have their own texture of it.
-    const std::string decodedKey = textureKey(runtime_, file);
-    const std::string key = rows > 0 ? decodedKey + "|" + std::to_string(rows) : decodedKey;
+    const std::string key = textureKey(runtime_, file, rows);
     if (auto it = textures_.find(key); it != textures_.end()) return &it->second;
     if (missing_.count(key)) return nullptr;
 
     std::optional<DecodedImage> decoded;
-    if (decoder_ != nullptr) decoded = decoder_->take(decodedKey);
-    if (decoded) {
-        keepTopRows(*decoded, file, rows);
-    } else {
-        decoded = decodeImage(imageCandidates(runtime_, file), rows);
-    }
+    if (decoder_ != nullptr) decoded = decoder_->take(key);
+    if (!decoded) decoded = decodeImage(imageCandidates(runtime_, file), rows);
     for (const std::string& problem : decoded->problems)
         runtime_.trace().log(problem);
     if (decoded->surface) {

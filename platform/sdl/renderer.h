@@ -1,5 +1,6 @@
 #pragma once
 
+#include <compare>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -53,9 +54,15 @@ std::vector<std::string> imageCandidates(const Runtime& runtime, const std::stri
 // kept (a font atlas's glyphs often fill only its top part); a picture with fewer rows than that
 // is refused, with the reason in `problems`.
 DecodedImage decodeImage(const std::vector<std::string>& candidates, int rows = 0);
-// Cuts a decoded picture down to its top `rows` rows, as decodeImage(candidates, rows) would
-// have kept them; a picture with fewer rows loses its surface and gains a problem.
-void keepTopRows(DecodedImage& decoded, const std::string& file, int rows);
+// A texture a tree draws: its image file and, for a font atlas, the rows its glyphs use (0 for
+// the whole picture).
+struct TextureUse {
+    std::string file;
+    int rows = 0;
+    auto operator<=>(const TextureUse&) const = default;
+};
+// Every texture the tree under `root` draws, hidden ones included.
+std::vector<TextureUse> texturesIn(const DisplayObject& root);
 // Every image and font atlas the tree under `root` draws, hidden ones included.
 std::vector<std::string> imagesIn(const DisplayObject& root);
 
@@ -68,8 +75,9 @@ class ImageDecoder {
     ImageDecoder(const ImageDecoder&) = delete;
     ImageDecoder& operator=(const ImageDecoder&) = delete;
 
-    // Starts decoding `file` as `runtime` would draw it now, unless that is under way.
-    void request(const Runtime& runtime, const std::string& file);
+    // Starts decoding a texture's picture as `runtime` would draw it now, unless that is under
+    // way.
+    void request(const Runtime& runtime, const TextureUse& use);
     // The decoded image for a texture key, waiting while it is decoded; nothing when it was
     // never requested (or already taken).
     std::optional<DecodedImage> take(const std::string& key);
@@ -77,6 +85,7 @@ class ImageDecoder {
   private:
     struct Job {
         std::vector<std::string> candidates;
+        int rows = 0;
         std::promise<DecodedImage> result;
     };
     void work();

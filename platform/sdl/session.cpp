@@ -84,8 +84,8 @@ int runWindow(const Options& options, const Game& game, const char* argv0) {
 
     // Declared after the session and before the renderer: no decode outlives either.
     ImageDecoder decoder;
-    for (const std::string& file : imagesIn(runtime.stage()))
-        decoder.request(runtime, file);
+    for (const TextureUse& use : texturesIn(runtime.stage()))
+        decoder.request(runtime, use);
     SdlPtr<SDL_Renderer> windowRenderer(
         SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
     if (!windowRenderer)
