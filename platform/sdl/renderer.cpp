@@ -95,29 +95,18 @@ bool opaque(SDL_Surface& surface) {
     return all;
 }
 
-// The top `rows` rows of `surface`, converted to the textures' format as a picture of their own.
-// The rows below are never converted: a tall atlas whose glyphs fill its top costs only those.
-SdlPtr<SDL_Surface> convertTopRows(SDL_Surface& surface, int rows) {
-    if (SDL_MUSTLOCK(&surface) && SDL_LockSurface(&surface) != 0) return nullptr;
-    SdlPtr<SDL_Surface> top(SDL_CreateRGBSurfaceWithFormatFrom(
-        surface.pixels, surface.w, rows, surface.format->BitsPerPixel, surface.pitch,
-        surface.format->format));
-    SdlPtr<SDL_Surface> converted;
-    if (top) {
-        // What the picture's decoder set that bears on the conversion: its palette, its colour
-        // key and its blending.
-        Uint32 key = 0;
-        SDL_BlendMode blend = SDL_BLENDMODE_NONE;
-        const bool same = (surface.format->palette == nullptr ||
-                           SDL_SetSurfacePalette(top.get(), surface.format->palette) == 0) &&
-                          (SDL_GetColorKey(&surface, &key) != 0 ||
-                           SDL_SetColorKey(top.get(), SDL_TRUE, key) == 0) &&
-                          SDL_GetSurfaceBlendMode(&surface, &blend) == 0 &&
-                          SDL_SetSurfaceBlendMode(top.get(), blend) == 0;
-        if (same) converted.reset(SDL_ConvertSurfaceFormat(top.get(), kImageFormat, 0));
-    }
+// The top `rows` rows of a picture in the textures' format, as a picture of their own.
+SdlPtr<SDL_Surface> topRows(SDL_Surface& surface, int rows) {
+    SdlPtr<SDL_Surface> top(SDL_CreateRGBSurfaceWithFormat(0, surface.w, rows, 32, kImageFormat));
+    if (!top || (SDL_MUSTLOCK(&surface) && SDL_LockSurface(&surface) != 0)) return nullptr;
+    const auto* from = static_cast<const Uint8*>(surface.pixels);
+    auto* to = static_cast<Uint8*>(top->pixels);
+    for (int y = 0; y < rows; ++y)
+        std::memcpy(to + static_cast<std::ptrdiff_t>(y) * top->pitch,
+                    from + static_cast<std::ptrdiff_t>(y) * surface.pitch,
+                    static_cast<std::size_t>(surface.w) * 4);
     if (SDL_MUSTLOCK(&surface)) SDL_UnlockSurface(&surface);
-    return converted;
+    return top;
 }
 
 // How many rows of a picture `rows` rows of glyphs keep: those, and the one under them where
@@ -224,26 +213,22 @@ DecodedImage decodeImage(const std::vector<std::string>& candidates, int rows) {
             decoded.problems.push_back(path + ": cannot be loaded: " + IMG_GetError());
             continue;
         }
-        if (rows > 0) {
-            if (surface->h < rows) {
-                decoded.problems.push_back(tooShort(path, *surface, rows));
-                continue;
-            }
-            const int kept = rowsKept(surface->h, rows);
-            if (kept < surface->h || surface->format->format != kImageFormat) {
-                SdlPtr<SDL_Surface> top(convertTopRows(*surface, kept));
-                if (!top) {
-                    decoded.problems.push_back(path + ": cannot be converted: " + SDL_GetError());
-                    continue;
-                }
-                surface = std::move(top);
-            }
-        }
         // One format for every texture, the software canvas's own: its blits then need no
         // conversion, and an opaque image is a plain copy.
         if (surface->format->format != kImageFormat) {
             SdlPtr<SDL_Surface> converted(SDL_ConvertSurfaceFormat(surface.get(), kImageFormat, 0));
             if (converted) surface = std::move(converted);
+        }
+        if (rows > 0) {
+            if (surface->h < rows) {
+                decoded.problems.push_back(tooShort(path, *surface, rows));
+                continue;
+            }
+            // The rows below are let go before the picture becomes a texture. A picture the
+            // conversion failed on, or a copy there is no memory for, is drawn whole: the same.
+            const int kept = rowsKept(surface->h, rows);
+            if (kept < surface->h && surface->format->format == kImageFormat)
+                if (SdlPtr<SDL_Surface> top = topRows(*surface, kept)) surface = std::move(top);
         }
         decoded.flat = flatColour(*surface);
         decoded.opaque = opaque(*surface);
