@@ -1,6 +1,5 @@
 #pragma once
 
-#include <compare>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -59,7 +58,11 @@ DecodedImage decodeImage(const std::vector<std::string>& candidates, int rows = 
 struct TextureUse {
     std::string file;
     int rows = 0;
-    auto operator<=>(const TextureUse&) const = default;
+    // Spelt out: the browser build's standard library compares no strings with <=>.
+    bool operator==(const TextureUse& o) const { return file == o.file && rows == o.rows; }
+    bool operator<(const TextureUse& o) const {
+        return file != o.file ? file < o.file : rows < o.rows;
+    }
 };
 // Every texture the tree under `root` draws, hidden ones included.
 std::vector<TextureUse> texturesIn(const DisplayObject& root);
