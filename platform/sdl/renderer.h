@@ -49,9 +49,10 @@ struct DecodedImage {
 
 // The files an image name stands for at a content scale, best first ("@4x", "@2x", plain).
 std::vector<std::string> imageCandidates(const Runtime& runtime, const std::string& file);
-// Reads the first candidate that decodes. With `rows`, only the picture's top `rows` rows are
-// kept (a font atlas's glyphs often fill only its top part); a picture with fewer rows than that
-// is refused, with the reason in `problems`.
+// Reads the first candidate that decodes. With `rows`, the rows a font atlas's glyphs use from
+// the top, only those and the one under them are kept (the glyphs often fill only the top part
+// of the picture); a picture with fewer rows than the glyphs use is refused, with the reason in
+// `problems`.
 DecodedImage decodeImage(const std::vector<std::string>& candidates, int rows = 0);
 // A texture a tree draws: its image file and, for a font atlas, the rows its glyphs use (0 for
 // the whole picture).
