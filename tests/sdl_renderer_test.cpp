@@ -2,7 +2,9 @@
 // atlas in grey) is drawn from the white image of the same opacities, tinted, once that one is
 // loaded too, and the pixels drawn are the very same; images that differ in one pixel's opacity,
 // or whose colour is not flat, keep textures of their own, and so does every image on the
-// software canvas, whose tinted and untinted copies round apart.
+// software canvas, whose tinted and untinted copies round apart. A font's atlas becomes a texture
+// of only the rows its glyphs use, which draws the same text as the whole picture; an atlas that
+// is broken or shorter than its glyphs is reported and draws nothing.
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -433,7 +435,8 @@ TEST(AtlasRows, TheShippedFontsDrawFromTheirCutTexturesAsFromTheWholePictures) {
 struct BadAtlasCase {
     const char* name;
     std::function<void(const std::filesystem::path&)> make;
-    const char* problem;
+    const char* problem;  // reported once, if any
+    bool drawn;
 };
 
 TEST(AtlasRows, ABrokenOrShortAtlasIsReportedOnceAndDrawsNothing) {
@@ -444,17 +447,18 @@ TEST(AtlasRows, ABrokenOrShortAtlasIsReportedOnceAndDrawsNothing) {
     const BadAtlasCase cases[] = {
         {"a picture shorter than the glyphs", [](const auto& file) { writeAtlas(file, 6); },
          "atlas.png: cannot be a font atlas: the picture is 24x6 but the font's glyphs reach row "
-         "10"},
+         "10",
+         false},
         {"a picture with just the glyphs' rows", [](const auto& file) { writeAtlas(file, 10); },
-         nullptr},
+         nullptr, true},
         {"a file cut short",
          [&](const auto& file) {
              std::ofstream(file, std::ios::binary) << png.substr(0, png.size() / 2);
          },
-         "atlas.png: cannot be loaded"},
+         "atlas.png: cannot be loaded", false},
         {"no picture at all", [](const auto& file) { std::ofstream(file) << "not a picture"; },
-         "atlas.png: cannot be loaded"},
-        {"no file", [](const auto&) {}, nullptr},
+         "atlas.png: cannot be loaded", false},
+        {"no file", [](const auto&) {}, nullptr, false},
     };
     for (const Kind kind : kKinds)
         for (const BadAtlasCase& c : cases) {
@@ -467,9 +471,8 @@ TEST(AtlasRows, ABrokenOrShortAtlasIsReportedOnceAndDrawsNothing) {
             ASSERT_FALSE(screen.colours().empty());
             ASSERT_FALSE(screen.colours().empty());
             const std::string trace = screen.rt.runtime.trace().recent();
-            const bool drawn = c.problem == nullptr && std::string(c.name) != "no file";
-            EXPECT_EQ(screen.textureBytes(), drawn ? std::size_t{kSide} * 10 * 4 : 0u);
-            for (const char* message : {c.problem, drawn ? nullptr : "image missing"}) {
+            EXPECT_EQ(screen.textureBytes(), c.drawn ? std::size_t{kSide} * 10 * 4 : 0u);
+            for (const char* message : {c.problem, c.drawn ? nullptr : "image missing"}) {
                 if (message == nullptr) continue;
                 const auto first = trace.find(message);
                 EXPECT_NE(first, std::string::npos) << message << " in\n" << trace;
