@@ -17,6 +17,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -34,6 +35,7 @@
 #include "files.h"
 #include "platform/display.h"
 #include "platform/sdl/audio.h"
+#include "platform/sdl/png_rows.h"
 #include "platform/sdl/renderer.h"
 #include "platform/text.h"
 
@@ -479,6 +481,56 @@ TEST(AtlasRows, ABrokenOrShortAtlasIsReportedOnceAndDrawsNothing) {
                 EXPECT_EQ(trace.find(message, first + 1), std::string::npos) << "twice";
             }
         }
+}
+
+// The picture as SDL_image reads it, in the textures' format: what an atlas read row by row must
+// match.
+platform::sdl::SdlPtr<SDL_Surface> readWhole(const std::string& file) {
+    platform::sdl::SdlPtr<SDL_Surface> loaded(IMG_Load(file.c_str()));
+    if (!loaded) return nullptr;
+    return platform::sdl::SdlPtr<SDL_Surface>(
+        SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
+}
+
+TEST(PngRows, TheTopRowsAreThePixelsSdlImageReads) {
+    testing::TempDir dir("tessary-png-rows-");
+    writeAtlas(dir / "atlas.png");
+    // The shipped atlases are stored with a palette whose entries are partly see-through.
+    const std::string root = TESSARY_SOURCE_DIR;
+    for (const std::string& file : {(dir / "atlas.png").string(), root + "/FontWhite.png",
+                                    root + "/CubanoGrey.png", root + "/CubanoWhite.png"}) {
+        const auto whole = readWhole(file);
+        ASSERT_NE(whole, nullptr) << file;
+        for (const int rows : {1, 11, whole->h, whole->h + 5}) {
+            SCOPED_TRACE(file + ", " + std::to_string(rows) + " rows");
+            const auto top = platform::sdl::readPngTopRows(file, rows);
+            ASSERT_NE(top, nullptr);
+            ASSERT_EQ(top->format->format, Uint32{SDL_PIXELFORMAT_RGBA32});
+            ASSERT_EQ(top->w, whole->w);
+            ASSERT_EQ(top->h, std::min(rows, whole->h));
+            for (int y = 0; y < top->h; ++y)
+                ASSERT_EQ(std::memcmp(static_cast<const Uint8*>(top->pixels) + y * top->pitch,
+                                      static_cast<const Uint8*>(whole->pixels) + y * whole->pitch,
+                                      static_cast<std::size_t>(top->w) * 4),
+                          0)
+                    << "row " << y << " differs";
+        }
+    }
+}
+
+TEST(PngRows, OtherFilesAreLeftToBeReadWhole) {
+    testing::TempDir dir("tessary-png-rows-");
+    writeAtlas(dir / "atlas.png");
+    std::ifstream in(dir / "atlas.png", std::ios::binary);
+    const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    platform::sdl::SdlPtr<SDL_Surface> rgb(
+        SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 24, SDL_PIXELFORMAT_RGB24));
+    ASSERT_NE(rgb, nullptr);
+    ASSERT_EQ(IMG_SavePNG(rgb.get(), (dir / "rgb.png").c_str()), 0) << IMG_GetError();
+    std::ofstream(dir / "header-only.png", std::ios::binary) << png.substr(0, 40);
+    std::ofstream(dir / "junk.png") << "not a picture";
+    for (const char* name : {"rgb.png", "header-only.png", "junk.png", "nowhere.png"})
+        EXPECT_EQ(platform::sdl::readPngTopRows((dir / name).string(), 11), nullptr) << name;
 }
 
 TEST(ImageDecoder, ImagesDecodedAheadDrawAsThoseDecodedAtTheirFirstFrame) {

@@ -11,6 +11,9 @@
 #include <filesystem>
 
 #include "platform/image_header.h"
+#if !defined(__EMSCRIPTEN__)
+#include "platform/sdl/png_rows.h"
+#endif
 #include "platform/text.h"
 
 namespace tessary::platform::sdl {
@@ -208,7 +211,16 @@ DecodedImage decodeImage(const std::vector<std::string>& candidates, int rows) {
             decoded.problems.push_back(size.error().message());
             continue;
         }
-        SdlPtr<SDL_Surface> surface(IMG_Load(path.c_str()));
+        SdlPtr<SDL_Surface> surface;
+#if !defined(__EMSCRIPTEN__)
+        // An atlas is read only down to the rows kept, where its kind of file allows; one
+        // shorter than its glyphs is read whole below, which tells what is wrong.
+        if (rows > 0) {
+            surface = readPngTopRows(path, rows + 1);
+            if (surface && surface->h < rows) surface.reset();
+        }
+#endif
+        if (!surface) surface.reset(IMG_Load(path.c_str()));
         if (!surface) {
             decoded.problems.push_back(path + ": cannot be loaded: " + IMG_GetError());
             continue;
