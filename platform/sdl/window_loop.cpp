@@ -105,6 +105,12 @@ void WindowLoop::handle(const SDL_Event& event) {
             if (!name.empty()) runtime_.deliverKey({name, event.type == SDL_KEYDOWN});
             break;
         }
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            // The texture of still layers may have lost its pixels.
+            renderer_.forgetStillLayers();
+            runtime_.dirty = true;
+            break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_MINIMIZED:
