@@ -11,6 +11,9 @@
 #include <filesystem>
 
 #include "platform/image_header.h"
+#if !defined(__EMSCRIPTEN__)
+#include "platform/sdl/png_rows.h"
+#endif
 #include "platform/text.h"
 
 namespace tessary::platform::sdl {
@@ -27,8 +30,11 @@ std::string withSuffix(const std::string& file, const char* suffix) {
     return file.substr(0, dot) + suffix + file.substr(dot);
 }
 
-std::string textureKey(const Runtime& runtime, const std::string& file) {
-    return file + "|" + runtime.content().imageSuffix();
+// Fonts that cut one picture to different heights each have a texture of their own.
+std::string textureKey(const Runtime& runtime, const std::string& file, int rows) {
+    std::string key = file + "|" + runtime.content().imageSuffix();
+    if (rows > 0) key += "|" + std::to_string(rows);
+    return key;
 }
 
 // The colour and opacity fingerprint of a 32-bit image whose pixels all have one colour; nothing
@@ -92,6 +98,31 @@ bool opaque(SDL_Surface& surface) {
     return all;
 }
 
+// The top `rows` rows of a picture in the textures' format, as a picture of their own.
+SdlPtr<SDL_Surface> topRows(SDL_Surface& surface, int rows) {
+    SdlPtr<SDL_Surface> top(SDL_CreateRGBSurfaceWithFormat(0, surface.w, rows, 32, kImageFormat));
+    if (!top || (SDL_MUSTLOCK(&surface) && SDL_LockSurface(&surface) != 0)) return nullptr;
+    const auto* from = static_cast<const Uint8*>(surface.pixels);
+    auto* to = static_cast<Uint8*>(top->pixels);
+    for (int y = 0; y < rows; ++y)
+        std::memcpy(to + static_cast<std::ptrdiff_t>(y) * top->pitch,
+                    from + static_cast<std::ptrdiff_t>(y) * surface.pitch,
+                    static_cast<std::size_t>(surface.w) * 4);
+    if (SDL_MUSTLOCK(&surface)) SDL_UnlockSurface(&surface);
+    return top;
+}
+
+// How many rows of a picture `rows` rows of glyphs keep: those, and the one under them where
+// there is one, which a filtered glyph's bottom edge blends with as it did in the whole picture.
+int rowsKept(int height, int rows) {
+    return rows < height ? rows + 1 : height;
+}
+
+std::string tooShort(const std::string& path, const SDL_Surface& surface, int rows) {
+    return path + ": cannot be a font atlas: the picture is " + std::to_string(surface.w) + "x" +
+           std::to_string(surface.h) + " but the font's glyphs reach row " + std::to_string(rows);
+}
+
 bool isWhite(const DecodedImage::Flat& flat) {
     return flat.r == 255 && flat.g == 255 && flat.b == 255;
 }
@@ -137,18 +168,18 @@ double coverFactor(const Bounds& drawn, const Bounds& screen, Point centre) {
     return factor;
 }
 
-void collectImages(const DisplayObject& node, std::vector<std::string>& files) {
+void collectTextures(const DisplayObject& node, std::vector<TextureUse>& uses) {
     switch (node.kind()) {
         case NodeKind::Group:
             for (const auto& child : static_cast<const Group&>(node).children())
-                collectImages(*child, files);
+                collectTextures(*child, uses);
             break;
         case NodeKind::Image:
-            files.push_back(static_cast<const Image&>(node).file);
+            uses.push_back({static_cast<const Image&>(node).file, 0});
             break;
         case NodeKind::Text: {
             const auto& text = static_cast<const Text&>(node);
-            if (!text.atlas().empty()) files.push_back(text.atlas());
+            if (!text.atlas().empty()) uses.push_back({text.atlas(), text.atlasRows()});
             break;
         }
         case NodeKind::Rect:
@@ -169,7 +200,7 @@ std::vector<std::string> imageCandidates(const Runtime& runtime, const std::stri
     return names;
 }
 
-DecodedImage decodeImage(const std::vector<std::string>& candidates) {
+DecodedImage decodeImage(const std::vector<std::string>& candidates, int rows) {
     DecodedImage decoded;
     for (const std::string& path : candidates) {
         // Only regular files: a pipe or a device in the asset tree would block the decoder.
@@ -180,7 +211,16 @@ DecodedImage decodeImage(const std::vector<std::string>& candidates) {
             decoded.problems.push_back(size.error().message());
             continue;
         }
-        SdlPtr<SDL_Surface> surface(IMG_Load(path.c_str()));
+        SdlPtr<SDL_Surface> surface;
+#if !defined(__EMSCRIPTEN__)
+        // An atlas is read only down to the rows kept, where its kind of file allows; one
+        // shorter than its glyphs is read whole below, which tells what is wrong.
+        if (rows > 0) {
+            surface = readPngTopRows(path, rows + 1);
+            if (surface && surface->h < rows) surface.reset();
+        }
+#endif
+        if (!surface) surface.reset(IMG_Load(path.c_str()));
         if (!surface) {
             decoded.problems.push_back(path + ": cannot be loaded: " + IMG_GetError());
             continue;
@@ -191,6 +231,17 @@ DecodedImage decodeImage(const std::vector<std::string>& candidates) {
             SdlPtr<SDL_Surface> converted(SDL_ConvertSurfaceFormat(surface.get(), kImageFormat, 0));
             if (converted) surface = std::move(converted);
         }
+        if (rows > 0) {
+            if (surface->h < rows) {
+                decoded.problems.push_back(tooShort(path, *surface, rows));
+                continue;
+            }
+            // The rows below are let go before the picture becomes a texture. A picture the
+            // conversion failed on, or a copy there is no memory for, is drawn whole: the same.
+            const int kept = rowsKept(surface->h, rows);
+            if (kept < surface->h && surface->format->format == kImageFormat)
+                if (SdlPtr<SDL_Surface> top = topRows(*surface, kept)) surface = std::move(top);
+        }
         decoded.flat = flatColour(*surface);
         decoded.opaque = opaque(*surface);
         decoded.surface = std::move(surface);
@@ -199,10 +250,19 @@ DecodedImage decodeImage(const std::vector<std::string>& candidates) {
     return decoded;
 }
 
+std::vector<TextureUse> texturesIn(const DisplayObject& root) {
+    std::vector<TextureUse> uses;
+    collectTextures(root, uses);
+    std::sort(uses.begin(), uses.end());
+    uses.erase(std::unique(uses.begin(), uses.end()), uses.end());
+    return uses;
+}
+
 std::vector<std::string> imagesIn(const DisplayObject& root) {
     std::vector<std::string> files;
-    collectImages(root, files);
-    std::sort(files.begin(), files.end());
+    for (TextureUse& use : texturesIn(root))
+        files.push_back(std::move(use.file));
+    // One picture may be cut to two heights.
     files.erase(std::unique(files.begin(), files.end()), files.end());
     return files;
 }
@@ -226,10 +286,10 @@ ImageDecoder::~ImageDecoder() {
         worker.join();
 }
 
-void ImageDecoder::request(const Runtime& runtime, const std::string& file) {
-    const std::string key = textureKey(runtime, file);
+void ImageDecoder::request(const Runtime& runtime, const TextureUse& use) {
+    const std::string key = textureKey(runtime, use.file, use.rows);
     if (results_.count(key) != 0) return;
-    Job job{imageCandidates(runtime, file), {}};
+    Job job{imageCandidates(runtime, use.file), use.rows, {}};
     results_.emplace(key, job.result.get_future());
     {
         std::lock_guard lock(mutex_);
@@ -256,7 +316,7 @@ void ImageDecoder::work() {
             job = std::move(queue_.front());
             queue_.pop_front();
         }
-        job.result.set_value(decodeImage(job.candidates));
+        job.result.set_value(decodeImage(job.candidates, job.rows));
     }
 }
 
@@ -278,14 +338,14 @@ Renderer::Renderer(SDL_Renderer* target, Runtime& runtime, ImageDecoder* decoder
 
 Renderer::~Renderer() = default;
 
-const Renderer::Texture* Renderer::texture(const std::string& file) {
-    const std::string key = textureKey(runtime_, file);
+const Renderer::Texture* Renderer::texture(const std::string& file, int rows) {
+    const std::string key = textureKey(runtime_, file, rows);
     if (auto it = textures_.find(key); it != textures_.end()) return &it->second;
     if (missing_.count(key)) return nullptr;
 
     std::optional<DecodedImage> decoded;
     if (decoder_ != nullptr) decoded = decoder_->take(key);
-    if (!decoded) decoded = decodeImage(imageCandidates(runtime_, file));
+    if (!decoded) decoded = decodeImage(imageCandidates(runtime_, file), rows);
     for (const std::string& problem : decoded->problems)
         runtime_.trace().log(problem);
     if (decoded->surface) {
@@ -316,6 +376,13 @@ std::size_t Renderer::texturesHeld() const {
     return static_cast<std::size_t>(
         std::count_if(textures_.begin(), textures_.end(),
                       [](const auto& t) { return t.second.owned != nullptr; }));
+}
+
+std::size_t Renderer::textureBytes() const {
+    std::size_t bytes = 0;
+    for (const auto& [key, t] : textures_)
+        if (t.owned) bytes += static_cast<std::size_t>(t.width) * t.height * 4;
+    return bytes;
 }
 
 void Renderer::shareFlat(Texture& made) {
@@ -623,7 +690,7 @@ void Renderer::listNode(const DisplayObject& node, const Affine& parentToPixels,
         case NodeKind::Text: {
             const auto& text = static_cast<const Text&>(node);
             if (text.quads().empty()) return;
-            const Texture* tex = texture(text.atlas());
+            const Texture* tex = texture(text.atlas(), text.atlasRows());
             if (tex == nullptr) return;
             listGlyphs(toPixels, text.quads(), *tex, node.tint, alpha);
             break;

@@ -49,8 +49,24 @@ struct DecodedImage {
 
 // The files an image name stands for at a content scale, best first ("@4x", "@2x", plain).
 std::vector<std::string> imageCandidates(const Runtime& runtime, const std::string& file);
-// Reads the first candidate that decodes.
-DecodedImage decodeImage(const std::vector<std::string>& candidates);
+// Reads the first candidate that decodes. With `rows`, the rows a font atlas's glyphs use from
+// the top, only those and the one under them are kept (the glyphs often fill only the top part
+// of the picture); a picture with fewer rows than the glyphs use is refused, with the reason in
+// `problems`.
+DecodedImage decodeImage(const std::vector<std::string>& candidates, int rows = 0);
+// A texture a tree draws: its image file and, for a font atlas, the rows its glyphs use (0 for
+// the whole picture).
+struct TextureUse {
+    std::string file;
+    int rows = 0;
+    // Spelt out: the browser build's standard library compares no strings with <=>.
+    bool operator==(const TextureUse& o) const { return file == o.file && rows == o.rows; }
+    bool operator<(const TextureUse& o) const {
+        return file != o.file ? file < o.file : rows < o.rows;
+    }
+};
+// Every texture the tree under `root` draws, hidden ones included.
+std::vector<TextureUse> texturesIn(const DisplayObject& root);
 // Every image and font atlas the tree under `root` draws, hidden ones included.
 std::vector<std::string> imagesIn(const DisplayObject& root);
 
@@ -63,8 +79,9 @@ class ImageDecoder {
     ImageDecoder(const ImageDecoder&) = delete;
     ImageDecoder& operator=(const ImageDecoder&) = delete;
 
-    // Starts decoding `file` as `runtime` would draw it now, unless that is under way.
-    void request(const Runtime& runtime, const std::string& file);
+    // Starts decoding a texture's picture as `runtime` would draw it now, unless that is under
+    // way.
+    void request(const Runtime& runtime, const TextureUse& use);
     // The decoded image for a texture key, waiting while it is decoded; nothing when it was
     // never requested (or already taken).
     std::optional<DecodedImage> take(const std::string& key);
@@ -72,6 +89,7 @@ class ImageDecoder {
   private:
     struct Job {
         std::vector<std::string> candidates;
+        int rows = 0;
         std::promise<DecodedImage> result;
     };
     void work();
@@ -120,6 +138,8 @@ class Renderer {
     void draw();
     // How many textures it holds of its own (a shared atlas holds none).
     std::size_t texturesHeld() const;
+    // The pixel bytes of those textures, at four bytes a pixel.
+    std::size_t textureBytes() const;
     // How many of the last frame's draw commands came from the texture of still layers.
     std::size_t commandsFromStillLayers() const { return fromStill_; }
     // Drops the texture of still layers (its pixels are lost when the device resets).
@@ -168,8 +188,9 @@ class Renderer {
     // How many commands from the start `a` and `b` have the same (at most `limit`).
     static std::size_t commonStart(const Frame& a, const Frame& b, std::size_t limit);
     // The texture for an image file at the current scale ("@2x"/"@4x" where present); null when
-    // the file cannot be loaded, which is reported once.
-    const Texture* texture(const std::string& file);
+    // the file cannot be loaded, which is reported once. With `rows`, a font atlas whose glyphs
+    // use that many rows from the top: the texture holds only those (and the one row under them).
+    const Texture* texture(const std::string& file, int rows = 0);
     void shareFlat(Texture& made);
     // Lists the stage's commands into `frame_`.
     void list();

@@ -73,8 +73,8 @@ class GameStarter {
             if (!started_) return;
             session_.deliverStart();
             Runtime& runtime = session_.runtime();
-            for (const std::string& file : imagesIn(runtime.stage()))
-                decoder_->request(runtime, file);
+            for (const TextureUse& use : texturesIn(runtime.stage()))
+                decoder_->request(runtime, use);
         } catch (...) {
             thrown_ = std::current_exception();
         }
