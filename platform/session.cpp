@@ -7,6 +7,17 @@
 
 namespace tessary::platform {
 
+DeviceInfo deviceFrom(const Options& options) {
+    DeviceInfo device;
+    device.target = options.target;
+    if (options.deviceModel) device.model = *options.deviceModel;
+    if (options.deviceWidth && options.deviceHeight) {
+        device.pixelWidth = *options.deviceWidth;
+        device.pixelHeight = *options.deviceHeight;
+    }
+    return device;
+}
+
 int failBeforeStart(const Options& options, const std::string& message, int status) {
     std::cerr << "tessary: " << message << '\n';
     if (options.trace) {

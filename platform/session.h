@@ -31,6 +31,10 @@ struct Game {
 // never taken for this one's. Returns `status`.
 int failBeforeStart(const Options& options, const std::string& message, int status);
 
+// The device the options name: the target, the model, and the screen's size when one is given
+// (DeviceInfo's own otherwise, for a back-end with a window or canvas to replace).
+DeviceInfo deviceFrom(const Options& options);
+
 // One run of the game, the same on every back-end: the runtime on the back-end's device and
 // clock, the trace, the game started on the back-end's services and stopped before the runtime
 // goes, the start and exit events, and at the end the trace checked. The back-end builds its

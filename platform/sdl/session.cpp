@@ -132,15 +132,8 @@ int runWindow(const Options& options, const Game& game, const char* argv0) {
                                kExitFatal);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
 
-    DeviceInfo device;
-    device.target = options.target;
-    if (options.deviceModel) device.model = *options.deviceModel;
-    if (options.deviceWidth) {
-        device.pixelWidth = *options.deviceWidth;
-        device.pixelHeight = *options.deviceHeight;
-    } else {
-        std::tie(device.pixelWidth, device.pixelHeight) = defaultWindowSize();
-    }
+    DeviceInfo device = deviceFrom(options);
+    if (!options.deviceWidth) std::tie(device.pixelWidth, device.pixelHeight) = defaultWindowSize();
 
     SystemClock clock;
     const auto wake = registerWakeEvent();
