@@ -527,17 +527,24 @@ void Renderer::keepStill(std::size_t count) {
     }
     // The layers are drawn on the output as always and read back from it: drawn into a texture
     // instead, OpenGL would rasterise them upside down, and edges through a pixel's centre would
-    // fall on the other side. The buffer goes at once; a texture that can be locked would keep a
-    // copy of its pixels in memory for good.
+    // fall on the other side. They pass through a buffer of a band of rows at a time, which goes
+    // at once: a whole output's worth (and the renderer's own copy of it, which it reads into to
+    // turn the rows over) would raise the peak memory by twice the screen; a texture that can be
+    // locked would keep a copy of its pixels in memory for good.
     SDL_RenderSetClipRect(target_, nullptr);
     const int pitch = w * static_cast<int>(SDL_BYTESPERPIXEL(format));
-    std::vector<Uint8> pixels(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(h));
-    if (SDL_RenderReadPixels(target_, nullptr, format, pixels.data(), pitch) != 0) {
-        keepStillLayers_ = false;  // not offered here: every frame is drawn whole
-        return forgetStillLayers();
+    constexpr int kBandRows = 64;
+    std::vector<Uint8> pixels(static_cast<std::size_t>(pitch) *
+                              static_cast<std::size_t>(std::min(h, kBandRows)));
+    for (int y = 0; y < h; y += kBandRows) {
+        const SDL_Rect band{0, y, w, std::min(kBandRows, h - y)};
+        if (SDL_RenderReadPixels(target_, &band, format, pixels.data(), pitch) != 0) {
+            keepStillLayers_ = false;  // not offered here: every frame is drawn whole
+            return forgetStillLayers();
+        }
+        if (SDL_UpdateTexture(still_.get(), &band, pixels.data(), pitch) != 0)
+            return forgetStillLayers();
     }
-    if (SDL_UpdateTexture(still_.get(), nullptr, pixels.data(), pitch) != 0)
-        return forgetStillLayers();
     stillFrame_.commands.assign(frame_.commands.begin(),
                                 frame_.commands.begin() + static_cast<std::ptrdiff_t>(count));
     stillFrame_.vertices = frame_.vertices;
