@@ -854,12 +854,63 @@
   });
 
   // ---- Offline: the service worker --------------------------------------------------------------
-  if ('serviceWorker' in navigator && window.isSecureContext && !params.has('no-worker')) {
-    navigator.serviceWorker
+  // A new build's worker, once it holds every file of that build, waits while a page of the old
+  // build is open: a game in play keeps the files it started with. A page that finds one waiting
+  // as it opens, before anything of its own build has been fetched or run, asks it to take charge
+  // and opens again under it, so that the visit after the one that found a new build runs that
+  // build, every file of it. The worker says no while another page of the site is open (a game
+  // may be in play there); this page then runs the build in charge.
+  const workers = 'serviceWorker' in navigator && window.isSecureContext && !params.has('no-worker') ? navigator.serviceWorker : null;
+  let replacing = false; // this page asked a waiting worker to take charge, and opens again when it has
+  // Opens the page again under the worker now in charge, only while nothing of the game has
+  // started (a worker that answered too late may take charge after the page went on).
+  function openAgain() {
+    if (replacing && !status.session && status.firstFrameMs === null) window.location.reload();
+  }
+
+  function takeNewBuild(registration) {
+    const waiting = registration && registration.waiting;
+    if (!waiting || !workers.controller) return Promise.resolve(false);
+    replacing = true;
+    return new Promise(function (resolve) {
+      const channel = new MessageChannel();
+      let answered = false;
+      function answer(taking) {
+        if (answered) return;
+        answered = true;
+        resolve(taking);
+      }
+      channel.port1.onmessage = function (event) {
+        if (event.data !== 'taking charge') replacing = false;
+        answer(event.data === 'taking charge');
+      };
+      waiting.addEventListener('statechange', function () {
+        if (waiting.state !== 'redundant') return;
+        // It failed to take charge after all: open again under the worker that is.
+        if (answered) openAgain();
+        replacing = false;
+        answer(false);
+      });
+      // A worker that cannot be started does not answer: the page goes on with the build in
+      // charge rather than wait for good.
+      setTimeout(function () {
+        answer(false);
+      }, 10000);
+      waiting.postMessage('take charge', [channel.port2]);
+    });
+  }
+
+  // Registers the worker and looks for a new build: registering again does not, and the
+  // browser's own look after a visit may come late or not at all.
+  function startWorker() {
+    workers
       .register('sw.js', { updateViaCache: 'none' })
       .then(function (registration) {
         status.worker = 'registered';
-        return navigator.serviceWorker.ready;
+        registration.update().catch(function () {
+          // No network: the build in charge plays on.
+        });
+        return workers.ready;
       })
       .then(function () {
         status.worker = 'ready';
@@ -870,7 +921,21 @@
       });
   }
 
-  load();
+  if (workers) {
+    workers.addEventListener('controllerchange', openAgain);
+    workers
+      .getRegistration()
+      .then(takeNewBuild, function () {
+        return false;
+      })
+      .then(function (taking) {
+        if (taking) return;
+        startWorker();
+        load();
+      });
+  } else {
+    load();
+  }
 
   // ---- For tests and tools ----------------------------------------------------------------------
   window.tessary = {
