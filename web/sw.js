@@ -5,7 +5,7 @@
 // files that did not change taken from the old cache), or fails whole and leaves the old build
 // in charge. Then it waits while a page of the old build is open, so that a game in play never
 // has its files changed under it, until the last one closes or a page that is just opening asks
-// it to take charge (tessary-page.js); once in charge it deletes every older cache.
+// it to take charge (tessary-page.js). The older caches go once no page of an older build is open.
 'use strict';
 
 const BUILD = /*BUILD*/null;
@@ -82,34 +82,36 @@ self.addEventListener('install', (event) => {
   );
 });
 
+// This site's caches of other builds than this one.
+async function olderCaches() {
+  return (await caches.keys()).filter((key) => key !== CACHE && key.startsWith('tessary-'));
+}
+
 self.addEventListener('activate', (event) => {
   event.waitUntil(
     (async () => {
-      let older = false;
-      for (const key of await caches.keys()) {
-        if (key !== CACHE && key.startsWith('tessary-')) {
-          older = true;
-          await caches.delete(key);
-        }
-      }
+      const older = await olderCaches();
       // The first worker takes charge of the page that installed it (which is of its build).
-      if (!older) await self.clients.claim();
+      if (older.length === 0) await self.clients.claim();
+      // With no page open, nothing uses the old files any more; else they go once a page of
+      // this build finds itself alone (below).
+      else if ((await self.clients.matchAll({ type: 'window', includeUncontrolled: true })).length === 0) {
+        await Promise.all(older.map((key) => caches.delete(key)));
+      }
     })(),
   );
 });
 
 // The build's files come from the cache when it has them, else from the network as they are. A
-// page asks for its files with its build's version (?v=): one of another build goes to the
-// network.
+// page asks for its files with its build's version (?v=), from that build's cache.
 self.addEventListener('fetch', (event) => {
   const name = siteFile(event.request);
   if (!name) return;
   const asked = new URL(event.request.url).searchParams.get('v');
-  if (asked && asked !== BUILD.version) return;
   event.respondWith(
     (async () => {
-      const cache = await caches.open(CACHE);
-      const kept = await cache.match(name);
+      // A page of an older build that is still open goes on with its own files while they last.
+      const kept = await caches.match(name, { cacheName: asked ? 'tessary-' + asked : CACHE });
       if (kept) return kept;
       return fetch(event.request);
     })(),
@@ -130,6 +132,15 @@ self.addEventListener('message', (event) => {
   const port = event.ports[0];
   if (!port) return;
   if (event.data === 'version') port.postMessage(BUILD.version);
+  // A page of this build runs, alone: no page needs an older build's files.
+  if (event.data === 'running ' + BUILD.version) {
+    event.waitUntil(
+      (async () => {
+        if (event.source && (await alone(event.source))) await Promise.all((await olderCaches()).map((key) => caches.delete(key)));
+        port.postMessage('done');
+      })(),
+    );
+  }
   if (event.data === 'take charge') {
     event.waitUntil(
       (async () => {

@@ -861,17 +861,35 @@
   // build, every file of it. The worker says no while another page of the site is open (a game
   // may be in play there); this page then runs the build in charge.
   const workers = 'serviceWorker' in navigator && window.isSecureContext && !params.has('no-worker') ? navigator.serviceWorker : null;
-  let replacing = false; // this page asked a waiting worker to take charge, and opens again when it has
-  // Opens the page again under the worker now in charge, only while nothing of the game has
-  // started (a worker that answered too late may take charge after the page went on).
+  let controlled = !!(workers && workers.controller);
+  // Opens the page again under the worker now in charge, so that it runs that worker's build
+  // whole: only while nothing of the game has started (once it runs, it keeps what it has).
   function openAgain() {
-    if (replacing && !status.session && status.firstFrameMs === null) window.location.reload();
+    if (!status.session && status.firstFrameMs === null) window.location.reload();
   }
 
+  // The browser may hold the new worker back while the old one has work (a request of this page
+  // that came just after it asked): this page opens again, which ends its requests, and asks
+  // again; after two tries it goes on with the build in charge (which keeps its files while it
+  // is open).
+  const HANDOVERS = 'tessary-handovers';
+  function stalled() {
+    let tries = 0;
+    try {
+      tries = Number(sessionStorage.getItem(HANDOVERS)) || 0;
+      sessionStorage.setItem(HANDOVERS, String(tries + 1));
+    } catch (error) {
+      tries = 2; // no session storage: no count, so no second try
+    }
+    if (tries < 2) openAgain();
+    else load();
+  }
+
+  // Asks the waiting worker, if any, to take charge; resolves to whether it does (the page then
+  // opens again under it).
   function takeNewBuild(registration) {
     const waiting = registration && registration.waiting;
     if (!waiting || !workers.controller) return Promise.resolve(false);
-    replacing = true;
     return new Promise(function (resolve) {
       const channel = new MessageChannel();
       let answered = false;
@@ -881,15 +899,13 @@
         resolve(taking);
       }
       channel.port1.onmessage = function (event) {
-        if (event.data !== 'taking charge') replacing = false;
-        answer(event.data === 'taking charge');
+        const taking = event.data === 'taking charge';
+        answer(taking);
+        if (taking) setTimeout(stalled, 3000);
       };
       waiting.addEventListener('statechange', function () {
-        if (waiting.state !== 'redundant') return;
-        // It failed to take charge after all: open again under the worker that is.
-        if (answered) openAgain();
-        replacing = false;
-        answer(false);
+        if (waiting.state === 'activated' || (answered && waiting.state === 'redundant')) openAgain();
+        else if (waiting.state === 'redundant') answer(false);
       });
       // A worker that cannot be started does not answer: the page goes on with the build in
       // charge rather than wait for good.
@@ -922,7 +938,12 @@
   }
 
   if (workers) {
-    workers.addEventListener('controllerchange', openAgain);
+    // The first worker takes charge of the page that installed it, of the same build; any later
+    // change is a new build.
+    workers.addEventListener('controllerchange', function () {
+      if (controlled) openAgain();
+      controlled = true;
+    });
     workers
       .getRegistration()
       .then(takeNewBuild, function () {
@@ -930,6 +951,13 @@
       })
       .then(function (taking) {
         if (taking) return;
+        try {
+          sessionStorage.removeItem(HANDOVERS);
+        } catch (error) {
+          // Nothing counted.
+        }
+        // The worker in charge may let go of older builds' files once no page needs them.
+        if (workers.controller) workers.controller.postMessage('running ' + build.version, [new MessageChannel().port2]);
         startWorker();
         load();
       });

@@ -4,7 +4,7 @@
 // it, and never while a game of the old build is open in another page.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { appendFileSync, cpSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { appendFileSync, cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
@@ -30,10 +30,10 @@ function nextBuild(dir) {
   return /"version": "([0-9a-f]+)"/.exec(readFileSync(path.join(dir, 'tessary-build.js'), 'utf8'))[1];
 }
 
-// Waits until `condition` (run in the page, and awaited there) holds: waitForFunction takes a
-// promise for a truthy answer.
-async function until(page, what, condition) {
-  for (const deadline = Date.now() + 30000; !(await page.evaluate(condition)); ) {
+// Waits until `condition` (run in the page, and awaited there) holds. page.waitForFunction
+// would not do: it takes the promise an async condition gives for a truthy answer.
+async function until(page, what, condition, arg) {
+  for (const deadline = Date.now() + 30000; !(await page.evaluate(condition, arg)); ) {
     assert.ok(Date.now() < deadline, `${what}: time-out`);
     await new Promise((r) => setTimeout(r, 100));
   }
@@ -70,14 +70,9 @@ async function openPages(context, count) {
 const version = (page) => page.evaluate(() => window.tessaryBuild.version);
 const cacheNames = (page) => page.evaluate(() => caches.keys());
 const styleSheet = (page) => page.evaluate(async () => (await fetch('tessary.css')).text());
-// How many times the page was opened (a page that opens itself again for good never settles).
-function openings(page) {
-  let count = 0;
-  page.on('framenavigated', (frame) => {
-    if (frame === page.mainFrame()) count += 1;
-  });
-  return () => count;
-}
+// Waits until the site keeps the files of build `wanted` only.
+const onlyCache = (page, wanted) =>
+  until(page, `only the cache of ${wanted}`, (name) => caches.keys().then((keys) => keys.length === 1 && keys[0] === name), 'tessary-' + wanted);
 
 test('after one visit, a reload without the network plays', async (t) => {
   const { url } = await ownSite(t);
@@ -132,14 +127,12 @@ test('a new build takes over at the visit after the one that finds it, whole, an
     assert.ok((await cacheNames(page)).includes('tessary-' + first));
 
     // The visit after, in the same page (whose reload does not let go of the old worker): the
-    // page hands over before its game starts and opens again, once, under the new build.
-    const opened = openings(page);
+    // page hands over before its game starts and opens again under the new build.
     await page.reload();
     await running(page, next);
-    assert.equal(opened(), 2);
     assert.ok((await styleSheet(page)).includes('the next build'));
     await offlineReady(page);
-    assert.deepEqual(await cacheNames(page), ['tessary-' + next]);
+    await onlyCache(page, next);
     assert.equal(
       await page.evaluate(() => new TextDecoder().decode(window.Module.FS.readFile('/persistent/progress-of-the-player'))),
       'level 7',
@@ -182,7 +175,61 @@ test('a game open in another page keeps its build until that page closes', async
     await openPages(browser.context, 1);
     await other.reload();
     await running(other, next);
-    assert.deepEqual(await cacheNames(other), ['tessary-' + next]);
+    await onlyCache(other, next);
+  } finally {
+    await browser.close();
+  }
+});
+
+test('a deployment caught half way leaves the old build in charge, whole, until it is complete', async (t) => {
+  const { dir, url } = await ownSite(t);
+  const browser = await launch();
+  try {
+    const { page } = await openGame(browser.context, url);
+    await offlineReady(page);
+    const first = await version(page);
+    // The new list of files and worker are on the host, but the style sheet there is still the
+    // old one.
+    const css = path.join(dir, 'tessary.css');
+    const old = readFileSync(css);
+    const next = nextBuild(dir);
+    const listed = readFileSync(css);
+    const put = (bytes) => {
+      writeFileSync(css, bytes);
+      rmSync(css + '.gz', { force: true });
+    };
+    put(old);
+
+    // Each new worker's states, as this page sees them.
+    await page.addInitScript(() => {
+      window.newWorkers = [];
+      navigator.serviceWorker.getRegistration().then((registration) =>
+        registration.addEventListener('updatefound', () => {
+          const worker = registration.installing;
+          const states = [worker.state];
+          window.newWorkers.push(states);
+          worker.addEventListener('statechange', () => states.push(worker.state));
+        }),
+      );
+    });
+    await page.reload();
+    await running(page, first);
+    await until(page, 'the new worker gives up', () => window.newWorkers.some((states) => states.includes('redundant')));
+    assert.equal(await page.evaluate(waitingWorker), false);
+    await page.reload();
+    await running(page, first);
+    assert.ok(!(await styleSheet(page)).includes('the next build'));
+    assert.ok((await cacheNames(page)).includes('tessary-' + first));
+
+    // Once the host has it all, the visit that finds it and the one after take the new build.
+    put(listed);
+    await page.reload();
+    await running(page, first);
+    await newWorkerWaiting(page);
+    await page.reload();
+    await running(page, next);
+    assert.ok((await styleSheet(page)).includes('the next build'));
+    await onlyCache(page, next);
   } finally {
     await browser.close();
   }
