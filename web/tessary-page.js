@@ -898,10 +898,17 @@
         answered = true;
         resolve(taking);
       }
+      const before = workers.controller;
       channel.port1.onmessage = function (event) {
+        // An answer after the page went on is too late to act on.
+        if (answered) return;
         const taking = event.data === 'taking charge';
         answer(taking);
-        if (taking) setTimeout(stalled, 3000);
+        if (taking) {
+          setTimeout(function () {
+            if (workers.controller === before) stalled();
+          }, 3000);
+        }
       };
       waiting.addEventListener('statechange', function () {
         if (waiting.state === 'activated' || (answered && waiting.state === 'redundant')) openAgain();
