@@ -868,10 +868,10 @@
     if (!status.session && status.firstFrameMs === null) window.location.reload();
   }
 
-  // The browser may hold the new worker back while the old one has work (a request of this page
-  // that came just after it asked): this page opens again, which ends its requests, and asks
-  // again; after two tries it goes on with the build in charge (which keeps its files while it
-  // is open).
+  // The browser may hold the new worker back while the old one runs: its own requests for the
+  // page's icons can wake the old worker just after the page asked. Then this page opens again,
+  // which lets the old worker go, and asks again; after two tries it goes on with the build in
+  // charge (whose files stay while a page of it is open).
   const HANDOVERS = 'tessary-handovers';
   function stalled() {
     let tries = 0;
