@@ -4,6 +4,7 @@
 // shipped ones, so texture sizes and glyph counts are those of the game.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <array>
 #include <cmath>
@@ -156,6 +157,34 @@ class BusyScreen {
     std::int64_t frames_ = 0;
 };
 
+// User and system time of every thread of the process so far, in milliseconds: a renderer that
+// rasterises on threads of its own costs far more than the main thread's time shows.
+double processCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Counts the process's CPU time over the timed frames as "cpu_all_threads_ms" a frame.
+class ProcessCpu {
+  public:
+    explicit ProcessCpu(benchmark::State& state) : state_(state), start_(processCpuMs()) {}
+    ~ProcessCpu() {
+        if (state_.iterations() > 0)
+            state_.counters["cpu_all_threads_ms"] =
+                (processCpuMs() - start_) / static_cast<double>(state_.iterations());
+    }
+    ProcessCpu(const ProcessCpu&) = delete;
+    ProcessCpu& operator=(const ProcessCpu&) = delete;
+
+  private:
+    benchmark::State& state_;
+    double start_;
+};
+
 template <typename Step>
 void runFrames(benchmark::State& state, Step step) {
     BusyScreen screen;
@@ -163,8 +192,11 @@ void runFrames(benchmark::State& state, Step step) {
         state.SkipWithError(screen.problems().c_str());
         return;
     }
-    for (auto _ : state)
-        step(screen);
+    {
+        ProcessCpu cpu(state);
+        for (auto _ : state)
+            step(screen);
+    }
     state.SetItemsProcessed(state.iterations());
     state.counters["objects"] = kImages + kTexts + 1;
 }
@@ -185,7 +217,8 @@ void BM_FrameDrawOnly(benchmark::State& state) {
 }
 
 // The same frames in a window with the renderer the game asks for (OpenGL on llvmpipe under
-// Xvfb), presented without waiting for vsync, so that the time is the drawing's. Skipped where no
+// Xvfb), presented without waiting for vsync, so that the time is the drawing's. The time column
+// is the main thread's; cpu_all_threads_ms adds the renderer's own threads. Skipped where no
 // window can be opened (no DISPLAY).
 void BM_FrameUpdateAndDrawWindow(benchmark::State& state) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -208,6 +241,7 @@ void BM_FrameUpdateAndDrawWindow(benchmark::State& state) {
             sdl::Renderer drawing(renderer.get(), screen.runtime());
             drawing.draw();
             SDL_RenderPresent(renderer.get());
+            ProcessCpu cpu(state);
             for (auto _ : state) {
                 screen.update();
                 drawing.draw();

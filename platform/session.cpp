@@ -7,6 +7,17 @@
 
 namespace tessary::platform {
 
+DeviceInfo deviceFrom(const Options& options) {
+    DeviceInfo device;
+    device.target = options.target;
+    if (options.deviceModel) device.model = *options.deviceModel;
+    if (options.deviceWidth && options.deviceHeight) {
+        device.pixelWidth = *options.deviceWidth;
+        device.pixelHeight = *options.deviceHeight;
+    }
+    return device;
+}
+
 int failBeforeStart(const Options& options, const std::string& message, int status) {
     std::cerr << "tessary: " << message << '\n';
     if (options.trace) {
@@ -22,7 +33,13 @@ Session::Session(const Options& options, const Game& game, DeviceInfo device, Cl
     : options_(options), game_(game), runtime_(std::move(device), clock, std::move(assetRoot)) {}
 
 Session::~Session() {
-    if (gameStarted_ && game_.stop) game_.stop();
+    stopGame();
+}
+
+void Session::stopGame() {
+    if (!gameStarted_) return;
+    gameStarted_ = false;
+    if (game_.stop) game_.stop();
 }
 
 Status Session::openTrace() {

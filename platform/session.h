@@ -31,6 +31,10 @@ struct Game {
 // never taken for this one's. Returns `status`.
 int failBeforeStart(const Options& options, const std::string& message, int status);
 
+// The device the options name: the target, the model, and the screen's size when one is given
+// (DeviceInfo's own otherwise, for a back-end with a window or canvas to replace).
+DeviceInfo deviceFrom(const Options& options);
+
 // One run of the game, the same on every back-end: the runtime on the back-end's device and
 // clock, the trace, the game started on the back-end's services and stopped before the runtime
 // goes, the start and exit events, and at the end the trace checked. The back-end builds its
@@ -61,6 +65,9 @@ class Session {
     void deliverStart();
     // The application's exit event, where the run ends with one.
     void deliverExit();
+    // Stops the game now, if it was started and is not stopped yet: its modules go, and with
+    // them whatever they still had to write. The runtime stays until the session goes.
+    void stopGame();
     // A fatal error after the start: the message goes to the trace and stderr. Returns kExitFatal.
     int fail(const std::string& message);
     // Ends the run: the current screen closes, and a trace that lost lines, being no record of
@@ -71,7 +78,7 @@ class Session {
     const Options& options_;
     const Game& game_;
     Runtime runtime_;
-    bool gameStarted_ = false;
+    bool gameStarted_ = false;  // and not stopped yet
 };
 
 }  // namespace tessary::platform

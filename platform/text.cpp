@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <sstream>
 
@@ -20,6 +21,15 @@ const Glyph* FontDescriptor::glyph(int code) const {
 int FontDescriptor::kerning(int first, int second) const {
     auto it = kernings.find({first, second});
     return it == kernings.end() ? 0 : it->second;
+}
+
+int FontDescriptor::rowsUsed() const {
+    // Summed wide: a descriptor made by hand has not been held to its atlas's size.
+    long long rows = 0;
+    for (const auto& [code, g] : glyphs)
+        if (g.width > 0 && g.height > 0)
+            rows = std::max(rows, static_cast<long long>(g.y) + g.height);
+    return static_cast<int>(std::min<long long>(rows, std::numeric_limits<int>::max()));
 }
 
 namespace {
@@ -285,6 +295,10 @@ const std::string& Text::atlas() const {
     return style_ ? style_->atlas : none;
 }
 
+int Text::atlasRows() const {
+    return style_ ? style_->atlasRows : 0;
+}
+
 void Text::layout() {
     quads_.clear();
     width_ = height_ = 0;
@@ -370,8 +384,9 @@ Status TextStyles::registerStyle(const std::string& name,
                                  double scale) {
     if (!font) return Status::error("style " + name + ": no font");
     if (!styles_.count(name)) order_.push_back(name);
+    const int rows = font->rowsUsed();
     styles_[name] = std::make_shared<const TextStyle>(
-        TextStyle{name, std::move(font), std::move(atlas), scale});
+        TextStyle{name, std::move(font), std::move(atlas), scale, rows});
     return Status::ok();
 }
 

@@ -57,6 +57,10 @@ struct FontDescriptor {
 
     const Glyph* glyph(int code) const;
     int kerning(int first, int second) const;
+    // How many rows of the atlas, from the top, hold glyphs: the bottom edge of the lowest one
+    // (0 when no glyph has pixels). Every glyph counts, whatever its page: text draws them all
+    // from the one atlas.
+    int rowsUsed() const;
 };
 
 // Parses descriptor text; `source` names it in error messages ("FontWhite.fnt:12: ...").
@@ -76,6 +80,7 @@ struct TextStyle {
     std::shared_ptr<const FontDescriptor> font;
     std::string atlas;  // image path of the atlas
     double scale = 1;
+    int atlasRows = 0;  // the font's rowsUsed(), kept: it is asked at every draw
 };
 
 // One glyph as drawn: a piece of the atlas placed in the text's own coordinates.
@@ -98,6 +103,8 @@ class Text : public DisplayObject {
     double height() const { return height_; }
     const std::string& styleName() const;
     const std::string& atlas() const;
+    // The rows of the atlas, from the top, that the style's glyphs use (0 without a style).
+    int atlasRows() const;
     const std::vector<GlyphQuad>& quads() const { return quads_; }
 
     Bounds localBounds() const override { return bounds_; }

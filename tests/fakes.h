@@ -128,28 +128,48 @@ class FaultyFileSystem final : public platform::FileSystem {
     platform::RealFileSystem real;
 };
 
+// The services a test game runs on: recording sounds, system and network beside the real files
+// and box stores. The pointers stay valid while the backend, or the runtime it is attached to,
+// lives.
+struct RecordingBackend {
+    FakeSounds* sounds = nullptr;
+    FakeSounds* eventSounds = nullptr;
+    FakeSystem* system = nullptr;
+    FakeHttp* http = nullptr;
+    platform::Backend backend;
+};
+
+inline RecordingBackend makeRecordingBackend() {
+    RecordingBackend r;
+    auto s = std::make_unique<FakeSounds>();
+    r.sounds = s.get();
+    r.backend.mixer = std::move(s);
+    auto e = std::make_unique<FakeSounds>();
+    r.eventSounds = e.get();
+    r.backend.eventSounds = std::move(e);
+    auto sys = std::make_unique<FakeSystem>();
+    r.system = sys.get();
+    r.backend.system = std::move(sys);
+    auto h = std::make_unique<FakeHttp>();
+    r.http = h.get();
+    r.backend.http = std::move(h);
+    r.backend.files = std::make_unique<platform::RealFileSystem>();
+    r.backend.boxes = platform::makeSqliteBoxStores();
+    return r;
+}
+
 // A runtime on a virtual clock with recording services; the trace is kept in memory.
 struct TestRuntime {
     explicit TestRuntime(platform::DeviceInfo device = {}, std::int64_t epoch = 1'700'000'000)
         : clock(epoch), runtime(std::move(device), clock, TESSARY_SOURCE_DIR) {
         runtime.trace().keepInMemory(true);
         runtime.trace().setConsole(false);
-        platform::Backend backend;
-        auto s = std::make_unique<FakeSounds>();
-        sounds = s.get();
-        backend.mixer = std::move(s);
-        auto e = std::make_unique<FakeSounds>();
-        eventSounds = e.get();
-        backend.eventSounds = std::move(e);
-        auto sys = std::make_unique<FakeSystem>();
-        system = sys.get();
-        backend.system = std::move(sys);
-        auto h = std::make_unique<FakeHttp>();
-        http = h.get();
-        backend.http = std::move(h);
-        backend.files = std::make_unique<platform::RealFileSystem>();
-        backend.boxes = platform::makeSqliteBoxStores();
-        runtime.attach(std::move(backend));
+        auto recording = makeRecordingBackend();
+        sounds = recording.sounds;
+        eventSounds = recording.eventSounds;
+        system = recording.system;
+        http = recording.http;
+        runtime.attach(std::move(recording.backend));
         runtime.setTimeHook([this](double ms) { clock.advanceTo(ms); });
     }
 

@@ -3,13 +3,6 @@
 // the last save the helper reported as completed (or the one it was finishing), never older
 // values and never a mix of two saves.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -26,8 +19,7 @@
 #include "platform/storage.h"
 #include "platform/trace.h"
 #include "tests/files.h"
-
-extern char** environ;
+#include "tests/kill_child.h"
 
 namespace tessary {
 namespace {
@@ -57,59 +49,22 @@ struct ChildRun {
     bool killed = false;           // ended by our SIGKILL (not by a failed save)
 };
 
-// Reads from `fd` into `out` until it holds a whole line, the writer is gone or 10 s pass.
-void readFirstLine(int fd, std::string& out) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (out.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        pollfd ready{fd, POLLIN, 0};
-        if (::poll(&ready, 1, 100) <= 0) continue;
-        char buffer[256];
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) return;
-        if (n > 0) out.append(buffer, static_cast<std::size_t>(n));
-    }
-}
-
 // Starts the helper, lets it run for `delay` after the start of `window`, kills it and collects
 // the counters it printed.
 ChildRun runAndKill(const char* target, const fs::path& dir, KillWindow window,
                     std::chrono::microseconds delay) {
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    std::string program = TESSARY_CRASH_SAVER;
-    std::string targetArg = target;
-    std::string dirArg = dir.string();
-    char* argv[] = {program.data(), targetArg.data(), dirArg.data(), nullptr};
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
+    testing::KillWhen when;
+    if (window == KillWindow::AfterFirstReport) {
+        when.ready = [](const std::string& out) { return out.find('\n') != std::string::npos; };
+        when.limit = std::chrono::seconds(10);
+    }
+    when.delay = delay;
+    const testing::KilledChild child =
+        testing::spawnAndKill({TESSARY_CRASH_SAVER, target, dir.string()}, when);
     ChildRun run;
-    if (spawned != 0) {
-        ::close(pipeFds[0]);
-        return run;
-    }
-    std::string out;
-    if (window == KillWindow::AfterFirstReport) readFirstLine(pipeFds[0], out);
-    std::this_thread::sleep_for(delay);
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-
-    // Everything the helper printed is in the pipe; only whole lines count as reported.
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(pipeFds[0]);
+    if (!child.started) return run;
+    run.killed = child.killed;
+    const std::string& out = child.out;
     const std::size_t end = out.rfind('\n');
     if (end != std::string::npos && end > 0) {
         const std::size_t previous = out.rfind('\n', end - 1);

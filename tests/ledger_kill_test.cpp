@@ -8,13 +8,6 @@
 // TESSARY_LEDGER_KILLS sets the number of kills per store (default 40); the long run in
 // bench/run-ledger-kills sets it to 500.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -41,8 +34,7 @@
 #include "platform/storage.h"
 #include "platform/trace.h"
 #include "tests/files.h"
-
-extern char** environ;
+#include "tests/kill_child.h"
 
 namespace tessary {
 namespace {
@@ -192,66 +184,22 @@ std::vector<std::string> splitOperations(const std::string& text) {
     return out;
 }
 
-// Waits, in real time, until `out` holds a line reporting an operation done, the player is gone,
-// or `limit` passes.
-void waitForFirstDone(int fd, std::string& out, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (out.find("\ndone\n") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline) {
-        pollfd ready{fd, POLLIN, 0};
-        if (::poll(&ready, 1, 100) <= 0) continue;
-        char buffer[4096];
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) return;
-        if (n > 0) out.append(buffer, static_cast<std::size_t>(n));
-    }
-}
-
 enum class KillWindow { FromLaunch, AfterFirstOperation };
 
 PlayerRun playAndKill(const char* target, const fs::path& dir, unsigned seed, KillWindow window,
                       std::chrono::microseconds delay, const fs::path& errFile) {
     PlayerRun run;
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return run;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::string program = TESSARY_LEDGER_PLAYER;
-    std::string targetArg = target;
-    std::string dirArg = dir.string();
-    std::string seedArg = std::to_string(seed);
-    char* argv[] = {program.data(), targetArg.data(), dirArg.data(), seedArg.data(), nullptr};
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    if (spawned != 0) {
-        ::close(pipeFds[0]);
-        return run;
-    }
-    std::string out;
+    testing::KillWhen when;
     if (window == KillWindow::AfterFirstOperation)
-        waitForFirstDone(pipeFds[0], out, std::chrono::seconds(60));
-    std::this_thread::sleep_for(delay);
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(pipeFds[0]);
-    // Only whole lines were said.
-    std::istringstream lines(out.substr(0, out.rfind('\n') + 1));
+        when.ready = [](const std::string& out) {
+            return out.find("\ndone\n") != std::string::npos;
+        };
+    when.delay = delay;
+    const testing::KilledChild child = testing::spawnAndKill(
+        {TESSARY_LEDGER_PLAYER, target, dir.string(), std::to_string(seed)}, when, errFile);
+    if (!child.started) return run;
+    run.killed = child.killed;
+    std::istringstream lines(child.out);
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("begin ", 0) == 0) {
             run.pending = splitOperations(line.substr(6));

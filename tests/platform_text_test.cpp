@@ -561,6 +561,51 @@ TEST(TextStyleRegistry, ShippedDescriptorIsSharedByItsStylesAndScaledByEach) {
     EXPECT_NEAR(smallText->height(), font.lineHeight * 0.17, 1e-9);
 }
 
+struct RowsCase {
+    const char* name;
+    std::string chars;  // char lines of a 64 x 64 atlas
+    int rows;
+};
+
+TEST(TextDescriptor, RowsUsedReachTheBottomOfTheLowestGlyph) {
+    const auto glyph = [](int id, int y, int width, int height) {
+        return "char id=" + std::to_string(id) + " x=0 y=" + std::to_string(y) +
+               " width=" + std::to_string(width) + " height=" + std::to_string(height) +
+               " xoffset=0 yoffset=0 xadvance=5\n";
+    };
+    const RowsCase cases[] = {
+        {"the lowest glyph listed first", glyph(65, 30, 4, 9) + glyph(66, 0, 4, 12), 39},
+        {"a glyph down to the last row", glyph(65, 0, 4, 9) + glyph(66, 50, 4, 14), 64},
+        // A glyph without pixels is never drawn, wherever it claims to lie.
+        {"an empty glyph lower down",
+         glyph(65, 2, 4, 9) + glyph(32, 40, 0, 20) + glyph(33, 44, 3, 0), 11},
+        {"no glyph with pixels", glyph(32, 40, 0, 20), 0},
+        {"no glyphs", "", 0},
+    };
+    for (const RowsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text =
+            "info size=10\ncommon lineHeight=12 base=9 scaleW=64 scaleH=64 "
+            "pages=1\npage id=0 file=\"t.png\"\n" +
+            c.chars;
+        auto font = std::make_shared<const FontDescriptor>(parseOk(text));
+        EXPECT_EQ(font->rowsUsed(), c.rows);
+        TextStyles styles;
+        ASSERT_TRUE(styles.registerStyle("t", font, "t.png", 1).isOk());
+        Group root;
+        EXPECT_EQ(styles.create(root, "t", 0, 0, "AB", 0)->atlasRows(), c.rows);
+    }
+    // A hand-made descriptor is not held to its atlas: its sum does not wrap round.
+    FontDescriptor huge;
+    platform::Glyph& low = huge.glyphs[65];
+    low.y = std::numeric_limits<int>::max() - 1;
+    low.width = 4;
+    low.height = 9;
+    EXPECT_EQ(huge.rowsUsed(), std::numeric_limits<int>::max());
+    Group root;
+    EXPECT_EQ(TextStyles().create(root, "missing", 0, 0, "AB", 0)->atlasRows(), 0);
+}
+
 TEST(TextStyleRegistry, UnreadableOrBrokenFilesAreReportedByName) {
     platform::MemoryFileSystem files;
     files.put("fonts/broken.fnt", std::string(kHead) + kGlyphA + "char id=66 x=0 y=0\n");

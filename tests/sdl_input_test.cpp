@@ -62,13 +62,7 @@ class SdlInput : public ::testing::Test {
         device.pixelHeight = kHeight;
         runtime_ = std::make_unique<platform::Runtime>(device, clock_, TESSARY_SOURCE_DIR);
         runtime_->trace().setConsole(false);
-        platform::Backend backend;
-        backend.mixer = std::make_unique<testing::FakeSounds>();
-        backend.eventSounds = std::make_unique<testing::FakeSounds>();
-        backend.system = std::make_unique<testing::FakeSystem>();
-        backend.http = std::make_unique<testing::FakeHttp>();
-        backend.files = std::make_unique<platform::RealFileSystem>();
-        runtime_->attach(std::move(backend));
+        runtime_->attach(testing::makeRecordingBackend().backend);
         runtime_->configureContent(320, 480);
         runtime_->scenes().add("wheel", [this] { return std::make_unique<WheelScene>(notches_); });
         runtime_->scenes().gotoScene("wheel");

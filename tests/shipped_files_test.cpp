@@ -47,14 +47,7 @@ platform::Status startOn(const fs::path& root, const fs::path& data, int width, 
     platform::Runtime runtime(device, clock, root);
     runtime.trace().keepInMemory(true);
     runtime.trace().setConsole(false);
-    platform::Backend backend;
-    backend.mixer = std::make_unique<testing::FakeSounds>();
-    backend.eventSounds = std::make_unique<testing::FakeSounds>();
-    backend.system = std::make_unique<testing::FakeSystem>();
-    backend.http = std::make_unique<testing::FakeHttp>();
-    backend.files = std::make_unique<platform::RealFileSystem>();
-    backend.boxes = platform::makeSqliteBoxStores();
-    runtime.attach(std::move(backend));
+    runtime.attach(testing::makeRecordingBackend().backend);
     platform::Options options;
     options.dataDir = data.string();
     Tessary game(runtime, options);

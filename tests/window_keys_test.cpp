@@ -51,14 +51,7 @@ class WindowKeys : public ::testing::Test {
         runtime_ = std::make_unique<Runtime>(device, clock_, TESSARY_SOURCE_DIR);
         runtime_->trace().keepInMemory(true);
         runtime_->trace().setConsole(false);
-        platform::Backend backend;
-        backend.mixer = std::make_unique<testing::FakeSounds>();
-        backend.eventSounds = std::make_unique<testing::FakeSounds>();
-        backend.system = std::make_unique<testing::FakeSystem>();
-        backend.http = std::make_unique<testing::FakeHttp>();
-        backend.files = std::make_unique<platform::RealFileSystem>();
-        backend.boxes = platform::makeSqliteBoxStores();
-        runtime_->attach(std::move(backend));
+        runtime_->attach(testing::makeRecordingBackend().backend);
         platform::Options options;
         options.target = target;
         options.dataDir = (data_ / "data").string();

@@ -1,5 +1,5 @@
 // The game in a window rather than headless, on SDL's dummy video and audio drivers: the same
-// start-up and a clean shut-down of the window, the renderer and the audio device.
+// start-up and a clean end of the run (in a build that checks for leaks, the whole way down).
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,6 +11,10 @@
 #include <fstream>
 #include <string>
 
+#include "platform/clock.h"
+#include "platform/sqlite/box_store.h"
+#include "platform/storage.h"
+#include "platform/trace.h"
 #include "tests/files.h"
 
 namespace {
@@ -71,6 +75,22 @@ TEST_F(WindowRun, ClosingTheWindowEndsTheScript) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(trace().find("\"ev\":\"fatal\""), std::string::npos) << trace();
     EXPECT_NE(trace().find("\"name\":\"exit\""), std::string::npos) << trace();
+}
+
+// A window's run ends its process as soon as the game has stopped, without taking the rest
+// down: what each run saved is on disk for the next one, whose folder is free again, and the
+// store was closed (its write-ahead log folded back in) rather than left to be recovered.
+TEST_F(WindowRun, WhatEachRunSavedIsThereForTheNext) {
+    ASSERT_EQ(run("wait 100\n"), 0);
+    ASSERT_EQ(run("wait 100\n"), 0) << trace();
+    const fs::path database = dir_ / "data" / "userSettings.sqlite";
+    EXPECT_FALSE(fs::exists(database.string() + "-wal"));
+    tessary::platform::VirtualClock clock(0);
+    tessary::platform::Trace trace(clock);
+    trace.setConsole(false);
+    tessary::platform::RealFileSystem files;
+    const auto box = tessary::platform::openSqliteBox(database, "userSettings", files, trace);
+    EXPECT_EQ(box->get("numOpens").number(), 2);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 Usage: web/make-site.py SITE_DIR
 
 Writes, into SITE_DIR:
+- index.html: the page (index.in.html) with links in its head that start the program's downloads
+  (PRELOADED, under the build's version) as soon as its first bytes arrive, before its scripts
+  have come and run.
 - tessary-build.js: window.tessaryBuild = {"version", "files": {NAME: {"size", "digest"}}}, the
   size and SHA-256 of every file the page and the service worker fetch, and the build's version
   (a digest of that list). The page knows every download's size before it starts from it.
@@ -23,7 +26,10 @@ import subprocess
 import sys
 
 # What the page never fetches: the worker's template, the made files themselves, test output.
-SKIPPED = {"sw.in.js", "sw.js", "tessary-build.js"}
+SKIPPED = {"sw.in.js", "sw.js", "tessary-build.js", "index.in.html", "index.html"}
+# What the page fetches first, whatever the screen (tessary-page.js: `startup`), in its order.
+PRELOADED = ("tessary.wasm", "tessary.js", "tessary.data")
+PRELOAD_MARK = "<!--PRELOAD-->"
 COMPRESSED = (".wasm", ".js", ".css", ".html", ".json", ".webmanifest", ".data")
 
 
@@ -75,9 +81,25 @@ def main():
     files = {}
     for name, path in listed(site):
         files[name] = {"size": os.path.getsize(path), "digest": digest(path)[:16]}
-    # The worker's own code counts too: a new worker is a new build.
+    # The page counts as its template: the version it is stamped with cannot be part of its own
+    # digest. The worker's own code counts too: a new worker is a new build.
+    template = os.path.join(site, "index.in.html")
+    files["index.html"] = {"size": os.path.getsize(template), "digest": digest(template)[:16]}
     worker_digest = digest(os.path.join(site, "sw.in.js"))
     version = hashlib.sha256((json.dumps(files, sort_keys=True) + worker_digest).encode()).hexdigest()[:16]
+    with open(template) as f:
+        page = f.read()
+    if PRELOAD_MARK not in page:
+        sys.exit("index.in.html: no " + PRELOAD_MARK + " to stamp")
+    # As the page's own fetch() asks for them (same address, same-origin credentials), so that
+    # it takes over these downloads instead of starting its own.
+    links = "\n  ".join('<link rel="preload" href="%s?v=%s" as="fetch" crossorigin="anonymous">' % (name, version)
+                        for name in PRELOADED if name in files)
+    page_path = os.path.join(site, "index.html")
+    with open(page_path + ".tmp", "w") as f:
+        f.write(page.replace(PRELOAD_MARK, links))
+    os.replace(page_path + ".tmp", page_path)
+    files["index.html"] = {"size": os.path.getsize(page_path), "digest": digest(page_path)[:16]}
     build = {"version": version, "files": files}
     text = json.dumps(build, sort_keys=True, indent=1)
     with open(os.path.join(site, "tessary-build.js"), "w") as f:

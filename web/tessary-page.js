@@ -24,7 +24,13 @@
     caching: 0, // files on their way into the offline cache
     worker: 'none', // the service worker: none, registered, ready or failed
     storageNotice: null, // what the player was told about progress that cannot be kept
+    // When each step of the start was reached (ms since navigation): each early file whole, the
+    // program compiled, its scripts run, instantiated, main() entered, the first frame.
+    timings: {},
   };
+  function reached(step) {
+    if (!(step in status.timings)) status.timings[step] = performance.now();
+  }
 
   // ---- The program's command line, from the address -------------------------------------------
   // ?target=google&clock=1700000000&news-host=http://127.0.0.1:9000/&trace=1
@@ -66,14 +72,21 @@
   const build = window.tessaryBuild || { version: 'unlisted', files: {} };
   const cacheName = 'tessary-' + build.version;
   const STALL_MS = 20000; // a download that brings nothing for this long has failed
-  // Before the first frame: the program, what it reads at start-up, the first screen's pictures
-  // and the lists of what follows; after it: the sounds and the other pictures.
-  const early = ['tessary.wasm', 'tessary.js', 'tessary.data', 'tessary-' + imageSet + '.js', 'tessary-' + imageSet + '.data',
-    'tessary-late.json', 'tessary-' + imageSet + '-late.json'];
+  // Before the first frame: the program, what it reads at start-up and the lists of the picture
+  // and sound packages (`startup`: the program starts once these are here), and the first
+  // screen's pictures, which come while it starts; after the first frame: the sounds and the
+  // other pictures.
+  const startup = ['tessary.wasm', 'tessary.js', 'tessary.data', 'tessary-' + imageSet + '.json', 'tessary-late.json',
+    'tessary-' + imageSet + '-late.json'];
+  const early = startup.concat(['tessary-' + imageSet + '.data']);
   const late = ['tessary-late.data', 'tessary-' + imageSet + '-late.data'];
   const downloads = early.concat(late).map(function (name) {
     const listed = build.files[name];
-    return { name: name, early: early.indexOf(name) >= 0, size: listed ? listed.size : 0, digest: listed ? listed.digest : '', chunks: [], received: 0, bytes: null };
+    const d = { name: name, early: early.indexOf(name) >= 0, startup: startup.indexOf(name) >= 0, size: listed ? listed.size : 0, digest: listed ? listed.digest : '', chunks: [], received: 0, bytes: null };
+    d.whole = new Promise(function (resolve) {
+      d.arrived = resolve;
+    });
+    return d;
   });
   // The program draws the "@4x" pictures under their "@2x" names below a content scale of 4.
   const aliased = imageSet === '4x' && contentScale < 4;
@@ -99,8 +112,17 @@
     loadingText.textContent = shownPercent < 100 ? 'Loading… ' + shownPercent + '%' : 'Starting…';
   }
 
-  // Fetches one file whole, going on from the bytes it already has.
-  async function fetchFile(d) {
+  // Fetches one file whole, going on from the bytes it already has; a file already on its way is
+  // not asked for twice (a retry after another file failed finds it still coming).
+  function fetchFile(d) {
+    if (!d.fetching) {
+      d.fetching = fetchWhole(d).finally(function () {
+        d.fetching = null;
+      });
+    }
+    return d.fetching;
+  }
+  async function fetchWhole(d) {
     while (!d.bytes) {
       const controller = new AbortController();
       let stall = setTimeout(function () {
@@ -154,6 +176,8 @@
       }
       d.bytes = await new Blob(d.chunks).arrayBuffer();
       d.chunks = [];
+      reached(d.name);
+      d.arrived();
       keep(d);
     }
   }
@@ -179,26 +203,52 @@
 
   let loading = null;
   let compiled = null; // the program, compiling
+  let started = false;
   function load() {
     if (loading) return loading;
     failedPanel.hidden = true;
     document.getElementById('loading').hidden = false;
     status.loadError = null;
     showProgress();
-    // The program first, compiled while the rest arrives.
+    // The program first, compiled while the rest arrives: what it reads at start-up, and the
+    // first screen's pictures, which need not be there for it to start (they are asked for with
+    // the program whole, so that the link never waits on the small files' round trips).
     const program = downloads[0];
-    const rest = downloads.filter(function (d) {
-      return d.early && d !== program;
+    const needed = downloads.filter(function (d) {
+      return d.startup && d !== program;
+    });
+    const pictures = downloads.filter(function (d) {
+      return d.early && !d.startup;
     });
     loading = fetchFile(program)
       .then(function () {
-        if (!compiled) compiled = WebAssembly.compile(program.bytes);
-        return Promise.all(rest.map(fetchFile));
+        if (!compiled) {
+          compiled = WebAssembly.compile(program.bytes);
+          compiled.then(function () {
+            reached('compiled');
+          });
+        }
+        const drawn = Promise.all(pictures.map(fetchFile));
+        return Promise.all(needed.map(fetchFile)).then(
+          function () {
+            if (!started) {
+              started = true;
+              start();
+            }
+            return drawn;
+          },
+          function (error) {
+            drawn.catch(function () {
+              // Told with the first failure.
+            });
+            throw error;
+          },
+        );
       })
       .then(
       function () {
         loading = null;
-        start();
+        showProgress();
       },
       function (error) {
         loading = null;
@@ -231,6 +281,7 @@
     compiled
       .then(function (module) {
         return WebAssembly.instantiate(module, imports).then(function (instance) {
+          reached('instantiated');
           done(instance, module);
         });
       })
@@ -240,8 +291,9 @@
     return {};
   }
 
-  // The files that come after the first frame, by their paths in the program's file system (and
-  // the names the program draws them under): the program holds a frame that would draw one.
+  // The files of a package the page writes in itself (the first screen's pictures, and what comes
+  // after the first frame), by their paths in the program's file system (and the names the
+  // program draws them under): the program holds a frame that would draw one still on its way.
   function laterFiles(d) {
     return JSON.parse(new TextDecoder().decode(downloaded(d.name.replace(/\.data$/, '.json')))).files;
   }
@@ -250,12 +302,15 @@
   }
   const pending = new Set();
 
-  // After the first frame, one package after the other, each written into the file system whole;
-  // one that fails is tried again, from where it stopped, a little later each time.
+  // The first screen's pictures as the loader brings them (a failure there is the player's to
+  // retry, on the loading screen), then the later packages one after the other, each written into
+  // the file system whole; a later one that fails is tried again, from where it stopped, a little
+  // later each time.
   async function fetchLate(fileSystem) {
     for (const d of downloads.filter(function (x) {
-      return !x.early;
+      return !x.startup;
     })) {
+      if (d.early) await d.whole;
       for (let attempt = 0; !d.bytes; ++attempt) {
         try {
           await fetchFile(d);
@@ -284,14 +339,15 @@
           pending.delete(name);
         }
       }
-      status.lateError = null;
+      if (!d.early) status.lateError = null;
     }
   }
 
   function start() {
+    reached('scripts');
     showProgress();
     for (const d of downloads) {
-      if (d.early) continue;
+      if (d.startup) continue;
       for (const file of laterFiles(d)) for (const name of drawnNames(file.path)) pending.add(name);
     }
     // The rest comes while the program starts; its files go in once the file system is there.
@@ -301,11 +357,9 @@
     });
     fetchLate(fileSystem);
     const text = new TextDecoder();
-    for (const name of ['tessary-' + imageSet + '.js', 'tessary.js']) {
-      const script = document.createElement('script');
-      script.textContent = text.decode(downloaded(name)) + '\n//# sourceURL=' + name;
-      document.body.appendChild(script);
-    }
+    const script = document.createElement('script');
+    script.textContent = text.decode(downloaded('tessary.js')) + '\n//# sourceURL=tessary.js';
+    document.body.appendChild(script);
   }
 
   // ---- What the game shows, for screen readers --------------------------------------------------
@@ -783,6 +837,43 @@
     showEnded(message);
   }
 
+  // The files sent as another's twin (web/twin-png.py): a PNG made of its source's signature and
+  // IHDR, its own chunks up to the first IDAT, and the source from its first IDAT on; or one
+  // sent whole. Written before the program starts, which reads them as any other.
+  function makeTwins() {
+    const FS = Module.FS;
+    let twins;
+    try {
+      twins = JSON.parse(new TextDecoder().decode(FS.readFile('/game/twins.json'))).files;
+    } catch (error) {
+      return; // none in this build
+    }
+    const bytesOf = function (text) {
+      return Uint8Array.from(atob(text), function (c) {
+        return c.charCodeAt(0);
+      });
+    };
+    for (const twin of twins) {
+      if (twin.bytes !== undefined) {
+        FS.writeFile(twin.path, bytesOf(twin.bytes));
+        continue;
+      }
+      const source = FS.readFile(twin.from);
+      const view = new DataView(source.buffer, source.byteOffset, source.byteLength);
+      const headEnd = 8 + 12 + view.getUint32(8);
+      let rest = headEnd;
+      while (rest < source.length && String.fromCharCode.apply(null, source.subarray(rest + 4, rest + 8)) !== 'IDAT') {
+        rest += 12 + view.getUint32(rest);
+      }
+      const own = bytesOf(twin.chunks);
+      const made = new Uint8Array(headEnd + own.length + source.length - rest);
+      made.set(source.subarray(0, headEnd), 0);
+      made.set(own, headEnd);
+      made.set(source.subarray(rest), headEnd + own.length);
+      FS.writeFile(twin.path, made);
+    }
+  }
+
   // ---- The program ------------------------------------------------------------------------------
   window.Module = {
     canvas: canvas,
@@ -794,6 +885,10 @@
       return bytes ? bytes.slice(0) : null;
     },
     tessaryImageScale: imageSet === '1x' ? '' : '@' + imageSet,
+    onRuntimeInitialized: function () {
+      makeTwins();
+      reached('main');
+    },
     print: function (text) {
       console.log(text);
     },
@@ -812,6 +907,7 @@
         ++status.framesDrawn;
         if (status.firstFrameMs !== null) return;
         status.firstFrameMs = performance.now();
+        reached('first frame');
         document.getElementById('loading').hidden = true;
       },
       publish: function (json) {

@@ -1,7 +1,11 @@
 // The floor of a durable SQLite save: the 202 keys upserted in one transaction into a table of
 // the box's shape, in WAL journal mode with synchronous FULL, the statement prepared once.
 //
-//   floor_wal_save DIR [SAVES]      (default 1000 saves)
+//   floor_wal_save [--without-rowid] DIR [SAVES]      (default 1000 saves)
+//
+// --without-rowid keeps the same columns in a WITHOUT ROWID table, whose rows live in the primary
+// key's own b-tree: an upsert finds and rewrites one b-tree instead of the key's index and the
+// table beside it.
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -13,11 +17,17 @@
 #include "floor_save_common.h"
 
 int main(int argc, char** argv) {
+    const bool withoutRowid = argc > 1 && std::string(argv[1]) == "--without-rowid";
+    if (withoutRowid) {
+        --argc;
+        ++argv;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: floor_wal_save DIR [SAVES]\n");
+        std::fprintf(stderr, "usage: floor_wal_save [--without-rowid] DIR [SAVES]\n");
         return 2;
     }
-    const std::string file = std::string(argv[1]) + "/floor.sqlite";
+    const std::string file =
+        std::string(argv[1]) + (withoutRowid ? "/floor-without-rowid.sqlite" : "/floor.sqlite");
     const int saves = argc > 2 ? std::atoi(argv[2]) : 1000;
     sqlite3* db = nullptr;
     if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) return 1;
@@ -25,8 +35,10 @@ int main(int argc, char** argv) {
         return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
     };
     if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=FULL") ||
-        !exec("CREATE TABLE IF NOT EXISTS box(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT "
-              "NULL, value)"))
+        !exec(withoutRowid ? "CREATE TABLE IF NOT EXISTS box(key TEXT PRIMARY KEY NOT NULL, kind "
+                             "INTEGER NOT NULL, value) WITHOUT ROWID"
+                           : "CREATE TABLE IF NOT EXISTS box(key TEXT PRIMARY KEY NOT NULL, kind "
+                             "INTEGER NOT NULL, value)"))
         return 1;
     sqlite3_stmt* upsert = nullptr;
     if (sqlite3_prepare_v2(db,

@@ -14,7 +14,10 @@
   const contentWidth = 320;
   const contentHeight = height / width >= 1.7 ? 570 : height / width >= 1.6 ? 512 : 480;
   const scale = Math.min(width / contentWidth, height / contentHeight);
-  const suffix = scale >= 4 ? '@4x' : scale >= 2 ? '@2x' : '';
+  // The pictures of the content scale; with ?images=game those the game's page fetches, which
+  // draws the "@4x" ones from a scale of 3.
+  const pageSet = new URLSearchParams(location.search).get('images') === 'game';
+  const suffix = scale >= (pageSet ? 3 : 4) ? '@4x' : scale >= 2 ? '@2x' : '';
 
   function compile(type, source) {
     const shader = gl.createShader(type);

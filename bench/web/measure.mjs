@@ -6,8 +6,11 @@
 // the level list is dragged and coasts, beside the rate of floor.html, the least a WebGL page
 // draws for the same screen, measured in the same browser before and after the game.
 //   node bench/web/measure.mjs        (after cmake --workflow --preset web)
-// TESSARY_WEB_DPRS (default 1,2,3) lists the device pixel ratios to measure the frame rates at;
-// TESSARY_WEB_LINKS=0 leaves out the throttled links, TESSARY_WEB_FRAMES=0 the frame rates.
+// TESSARY_WEB_DPRS (default 1,2,3) lists the device pixel ratios to measure the frame rates at,
+// TESSARY_WEB_RUNS (default 3) the first visits over each link;
+// TESSARY_WEB_LINKS=0 leaves out the throttled links, TESSARY_WEB_FRAMES=0 the frame rates;
+// TESSARY_WEB_GL=1 also counts the WebGL calls of each drawn frame while the rates are measured
+// (which slows them: the rates of such a run are not comparable).
 import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -42,6 +45,40 @@ const frames = (f) =>
   `longest ${f.longest.toFixed(1)} ms, ${f.over25ms} over 25 ms; the program's frame ` +
   `${f.programMedian.toFixed(1)} ms (median), ${f.programLongest.toFixed(1)} ms (longest)`;
 
+// With TESSARY_WEB_GL=1, `f` with the WebGL calls of each frame the program drew meanwhile
+// counted by name (the context's methods wrapped for the while).
+async function countingGl(page, f) {
+  if (process.env.TESSARY_WEB_GL !== '1') return f();
+  await page.evaluate(() => {
+    const gl = window.Module.ctx;
+    const counts = {};
+    const names = Object.getOwnPropertyNames(Object.getPrototypeOf(gl)).filter(
+      (name) => name !== 'constructor' && typeof gl[name] === 'function',
+    );
+    for (const name of names) {
+      const original = gl[name];
+      gl[name] = function (...args) {
+        counts[name] = (counts[name] || 0) + 1;
+        return original.apply(this, args);
+      };
+    }
+    window.glCounting = { counts, names, drawn: window.tessary.status.framesDrawn };
+  });
+  const figures = await f();
+  figures.glPerFrame = await page.evaluate(() => {
+    const { counts, names, drawn } = window.glCounting;
+    for (const name of names) delete window.Module.ctx[name];
+    const frames = Math.max(1, window.tessary.status.framesDrawn - drawn);
+    return Object.entries(counts)
+      .sort((a, b) => b[1] - a[1])
+      .map(([name, n]) => [name, n / frames]);
+  });
+  return figures;
+}
+
+const glCalls = (f) =>
+  f.glPerFrame ? '\n      WebGL calls a frame: ' + f.glPerFrame.slice(0, 12).map(([n, c]) => `${n} ${c.toFixed(1)}`).join(', ') : '';
+
 async function tap(page, name) {
   const point = await page.evaluate((n) => window.tessary.screenPoint(n), name);
   if (!point) throw new Error(`nothing named ${name}`);
@@ -65,10 +102,10 @@ function floorSite() {
 }
 
 // The floor's frame rate for `scene`, in a page of its own that is closed afterwards.
-async function floorFps(context, url, scene) {
+async function floorFps(context, url, scene, images = '') {
   const page = await context.newPage();
   try {
-    await page.goto(`${url}floor.html?scene=${scene}`);
+    await page.goto(`${url}floor.html?scene=${scene}${images ? '&images=' + images : ''}`);
     await page.evaluate(() => window.floor.ready);
     await page.waitForTimeout(300);
     return (await page.evaluate(() => window.floor.measureFrames(2000))).fps;
@@ -91,12 +128,12 @@ async function gameFrames(page) {
   await tap(page, 'play');
   await waitForState(page, (s) => s.scene === 'levels');
   await page.waitForTimeout(500);
-  figures.idle = await page.evaluate(() => window.tessary.measureFrames(1000));
+  figures.idle = await countingGl(page, () => page.evaluate(() => window.tessary.measureFrames(1000)));
 
   // The list held and moved up and down by the finger for the whole measurement, the finger
   // moving on every frame: the events come from inside the page, which a driver's round trips
   // could not do as often.
-  figures.list = await page.evaluate(async (ms) => {
+  figures.list = await countingGl(page, () => page.evaluate(async (ms) => {
     const canvas = document.getElementById('canvas');
     const rect = canvas.getBoundingClientRect();
     const send = (type, share) =>
@@ -124,7 +161,7 @@ async function gameFrames(page) {
     moving = false;
     send('mouseup', 0.55);
     return measured;
-  }, 1500);
+  }, 1500));
 
   // Back to the top of the list, where level 1 is.
   const box = await page.locator('#canvas').boundingBox();
@@ -154,7 +191,7 @@ async function gameFrames(page) {
     s = await page.evaluate(() => window.tessary.status.state);
   }
   await waitForState(page, (st) => st.items.some((i) => i.name === 'continue'));
-  figures.burst = await page.evaluate(() => window.tessary.measureFrames(2000));
+  figures.burst = await countingGl(page, () => page.evaluate(() => window.tessary.measureFrames(2000)));
   figures.memory = await page.evaluate(() => window.Module.HEAP8.length);
   return figures;
 }
@@ -179,7 +216,8 @@ async function firstFrameOver(url, link) {
     });
     await page.goto(url);
     await waitForFirstFrame(page, 180000);
-    return { ms: await page.evaluate(() => window.tessary.status.firstFrameMs), bytes };
+    const { firstFrameMs, timings } = await page.evaluate(() => window.tessary.status);
+    return { ms: firstFrameMs, bytes, timings };
   } finally {
     await browser.close();
   }
@@ -208,12 +246,23 @@ async function main() {
     }
     console.log(`first frame after navigation (empty cache, 3 runs): ${firsts.map((t) => t.toFixed(0) + ' ms').join(', ')}`);
     if (process.env.TESSARY_WEB_LINKS !== '0') {
+      const count = Number(process.env.TESSARY_WEB_RUNS) || 3;
       for (const link of LINKS) {
         const runs = [];
         // Without the service worker: its requests would not go through the page's throttle.
-        for (let run = 0; run < 2; ++run) runs.push(await firstFrameOver(server.url + '?no-worker=1', link));
+        for (let run = 0; run < count; ++run) runs.push(await firstFrameOver(server.url + '?no-worker=1', link));
         const shown = runs.map((r) => `${(r.ms / 1000).toFixed(2)} s (${kb(r.bytes)} KiB)`).join(', ');
-        console.log(`first frame over ${link.name}, first visit at ratio 3 (2 runs): ${shown}`);
+        const sorted = runs.slice().sort((a, b) => a.ms - b.ms);
+        const median = sorted[Math.floor(sorted.length / 2)];
+        console.log(`first frame over ${link.name}, first visit at ratio 3 (${count} runs): ${shown}`);
+        console.log(
+          `  median ${(median.ms / 1000).toFixed(2)} s, from ${(sorted[0].ms / 1000).toFixed(2)} to ` +
+            `${(sorted[sorted.length - 1].ms / 1000).toFixed(2)} s; the median run's steps: ` +
+            Object.entries(median.timings || {})
+              .sort((a, b) => a[1] - b[1])
+              .map(([step, ms]) => `${step} ${(ms / 1000).toFixed(2)}`)
+              .join(', '),
+        );
       }
     }
     if (process.env.TESSARY_WEB_FRAMES === '0') return;
@@ -222,9 +271,17 @@ async function main() {
     for (const dpr of dprs) {
       const browser = await launch({ dpr });
       try {
+        // From a content scale of 3 the game draws "@4x" pictures, where the floor's own rule
+        // takes "@2x" ones: it is measured with both.
         const floors = async () => ({
           list: await floorFps(browser.context, floor.url, 'list'),
           burst: await floorFps(browser.context, floor.url, 'burst'),
+          ...(dpr >= 3 && dpr < 4
+            ? {
+                list4x: await floorFps(browser.context, floor.url, 'list', 'game'),
+                burst4x: await floorFps(browser.context, floor.url, 'burst', 'game'),
+              }
+            : {}),
         });
         const before = await floors();
         const { page } = await openGame(browser.context, server.url);
@@ -232,14 +289,17 @@ async function main() {
         await page.close();
         const after = await floors();
         const beside = (scene) => {
-          const f = (before[scene] + after[scene]) / 2;
-          const runs = `${before[scene].toFixed(1)}, ${after[scene].toFixed(1)}`;
-          return `; floor ${f.toFixed(1)} fps (${runs}), game/floor ${(game[scene].fps / f).toFixed(2)}`;
+          const one = (key, what) => {
+            const f = (before[key] + after[key]) / 2;
+            const runs = `${before[key].toFixed(1)}, ${after[key].toFixed(1)}`;
+            return `; floor${what} ${f.toFixed(1)} fps (${runs}), game/floor ${(game[scene].fps / f).toFixed(2)}`;
+          };
+          return one(scene, '') + (before[scene + '4x'] !== undefined ? one(scene + '4x', ' with the "@4x" pictures') : '');
         };
         console.log(`device pixel ratio ${dpr}:`);
-        console.log('  levels, idle:          ' + frames(game.idle));
-        console.log('  levels, list dragged:  ' + frames(game.list) + beside('list'));
-        console.log('  win, star burst (2 s): ' + frames(game.burst) + beside('burst'));
+        console.log('  levels, idle:          ' + frames(game.idle) + glCalls(game.idle));
+        console.log('  levels, list dragged:  ' + frames(game.list) + beside('list') + glCalls(game.list));
+        console.log('  win, star burst (2 s): ' + frames(game.burst) + beside('burst') + glCalls(game.burst));
         console.log(`  wasm memory: ${kb(game.memory)} KiB`);
       } finally {
         await browser.close();

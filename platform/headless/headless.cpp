@@ -34,13 +34,7 @@ int runHeadless(const Options& options, const Game& game, const char* argv0) {
                                kExitFatal);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
 
-    DeviceInfo device;
-    device.target = options.target;
-    if (options.deviceModel) device.model = *options.deviceModel;
-    if (options.deviceWidth) {
-        device.pixelWidth = *options.deviceWidth;
-        device.pixelHeight = *options.deviceHeight;
-    }
+    const DeviceInfo device = deviceFrom(options);
 
     const SystemClock systemClock;
     VirtualClock clock(options.clock.value_or(systemClock.nowSeconds()));

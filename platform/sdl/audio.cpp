@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/sdl/cpu_features.h"
 #include "platform/trace.h"
 
 namespace tessary::platform::sdl {
@@ -34,6 +38,7 @@ AudioDevice::AudioDevice(Trace& trace, bool open, std::function<void()> wake,
     : trace_(trace), wake_(std::move(wake)), mixerLibrary_(std::move(mixerLibrary)) {
     if (!open) return;
     state_ = State::Opening;
+    settleCpuFeatures();  // before the opener can race another thread to it
     opener_ = SDL_CreateThread(&AudioDevice::openDevice, "audio-open", this);
     if (opener_ == nullptr) openDevice(this);  // no thread to be had: open here, and wait
 }
@@ -186,6 +191,14 @@ std::vector<Uint8> readWhole(const std::string& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// With TESSARY_REPORT_SOUNDS=1 the sounds say on stderr, each time their outcome is settled,
+// how many of those asked for will be heard (or, without a device, passed their check):
+// "sounds-loaded LOADED ASKED open|silent". The last line of a run is its outcome.
+bool reportSounds() {
+    const char* flag = std::getenv("TESSARY_REPORT_SOUNDS");
+    return flag != nullptr && std::string_view(flag) == "1";
+}
+
 // Both facilities keep whole sounds in memory; they differ in how volume applies: one master
 // volume over every channel, or a volume on the sounds themselves. Sounds are read when loaded
 // and made into the device's format once the device is ready.
@@ -196,6 +209,7 @@ class Sounds final : public AudioMixer, public EventSounds {
         : device_(device),
           trace_(trace),
           volumeMode_(volume),
+          report_(reportSounds()),
           listener_(device.onReady([this] { deviceReady(); })) {}
     ~Sounds() override {
         device_.removeListener(listener_);
@@ -274,9 +288,28 @@ class Sounds final : public AudioMixer, public EventSounds {
                 e.bytes = {};
         }
         waiting_.clear();
+        report();
+    }
+
+    void report() const {
+        if (!report_ || asked_ == 0) return;
+        const bool open = device_.isOpen();
+        const auto loaded = open ? std::count_if(sounds_.begin(), sounds_.end(),
+                                                 [](const Entry& e) { return e.chunk != nullptr; })
+                                 : static_cast<std::ptrdiff_t>(sounds_.size());
+        std::fprintf(stderr, "sounds-loaded %td %d %s\n", loaded, asked_, open ? "open" : "silent");
+        std::fflush(stderr);
     }
 
     SoundHandle load(const std::string& file) {
+        ++asked_;
+        const SoundHandle handle = add(file);
+        if (device_.state() != AudioDevice::State::Opening) report();
+        return handle;
+    }
+
+    // Reads and checks the file and keeps it as a sound; 0 (and logged) when it cannot be one.
+    SoundHandle add(const std::string& file) {
         Entry entry{std::filesystem::path(file).stem().string(), file, readWhole(file), {}};
         // Checked now, with or without a device, so that a bad file is reported at load.
         SDL_AudioSpec spec{};
@@ -307,6 +340,8 @@ class Sounds final : public AudioMixer, public EventSounds {
     double volume_ = 1;
     std::vector<Entry> sounds_;
     std::vector<SoundHandle> waiting_;  // played before the device was ready
+    bool report_;
+    int asked_ = 0;  // loads asked for, whatever their outcome
     int listener_;
 };
 

@@ -6,13 +6,14 @@
 
 #include "platform/runtime.h"
 #include "platform/sdl/audio.h"
+#include "platform/sdl/cpu_features.h"
 
 namespace tessary::platform::sdl {
 
 // SDL started for a desktop run (the window's or the headless one) and stopped when it goes.
 class SdlSubsystems {
   public:
-    explicit SdlSubsystems(Uint32 flags) : ok_(SDL_Init(flags) == 0) {}
+    explicit SdlSubsystems(Uint32 flags) : ok_(SDL_Init(flags) == 0) { settleCpuFeatures(); }
     ~SdlSubsystems();
     SdlSubsystems(const SdlSubsystems&) = delete;
     SdlSubsystems& operator=(const SdlSubsystems&) = delete;

@@ -11,6 +11,9 @@
 #include <filesystem>
 
 #include "platform/image_header.h"
+#if !defined(__EMSCRIPTEN__)
+#include "platform/sdl/png_rows.h"
+#endif
 #include "platform/text.h"
 
 namespace tessary::platform::sdl {
@@ -27,8 +30,11 @@ std::string withSuffix(const std::string& file, const char* suffix) {
     return file.substr(0, dot) + suffix + file.substr(dot);
 }
 
-std::string textureKey(const Runtime& runtime, const std::string& file) {
-    return file + "|" + runtime.content().imageSuffix();
+// Fonts that cut one picture to different heights each have a texture of their own.
+std::string textureKey(const Runtime& runtime, const std::string& file, int rows) {
+    std::string key = file + "|" + runtime.content().imageSuffix();
+    if (rows > 0) key += "|" + std::to_string(rows);
+    return key;
 }
 
 // The colour and opacity fingerprint of a 32-bit image whose pixels all have one colour; nothing
@@ -92,6 +98,31 @@ bool opaque(SDL_Surface& surface) {
     return all;
 }
 
+// The top `rows` rows of a picture in the textures' format, as a picture of their own.
+SdlPtr<SDL_Surface> topRows(SDL_Surface& surface, int rows) {
+    SdlPtr<SDL_Surface> top(SDL_CreateRGBSurfaceWithFormat(0, surface.w, rows, 32, kImageFormat));
+    if (!top || (SDL_MUSTLOCK(&surface) && SDL_LockSurface(&surface) != 0)) return nullptr;
+    const auto* from = static_cast<const Uint8*>(surface.pixels);
+    auto* to = static_cast<Uint8*>(top->pixels);
+    for (int y = 0; y < rows; ++y)
+        std::memcpy(to + static_cast<std::ptrdiff_t>(y) * top->pitch,
+                    from + static_cast<std::ptrdiff_t>(y) * surface.pitch,
+                    static_cast<std::size_t>(surface.w) * 4);
+    if (SDL_MUSTLOCK(&surface)) SDL_UnlockSurface(&surface);
+    return top;
+}
+
+// How many rows of a picture `rows` rows of glyphs keep: those, and the one under them where
+// there is one, which a filtered glyph's bottom edge blends with as it did in the whole picture.
+int rowsKept(int height, int rows) {
+    return rows < height ? rows + 1 : height;
+}
+
+std::string tooShort(const std::string& path, const SDL_Surface& surface, int rows) {
+    return path + ": cannot be a font atlas: the picture is " + std::to_string(surface.w) + "x" +
+           std::to_string(surface.h) + " but the font's glyphs reach row " + std::to_string(rows);
+}
+
 bool isWhite(const DecodedImage::Flat& flat) {
     return flat.r == 255 && flat.g == 255 && flat.b == 255;
 }
@@ -137,18 +168,18 @@ double coverFactor(const Bounds& drawn, const Bounds& screen, Point centre) {
     return factor;
 }
 
-void collectImages(const DisplayObject& node, std::vector<std::string>& files) {
+void collectTextures(const DisplayObject& node, std::vector<TextureUse>& uses) {
     switch (node.kind()) {
         case NodeKind::Group:
             for (const auto& child : static_cast<const Group&>(node).children())
-                collectImages(*child, files);
+                collectTextures(*child, uses);
             break;
         case NodeKind::Image:
-            files.push_back(static_cast<const Image&>(node).file);
+            uses.push_back({static_cast<const Image&>(node).file, 0});
             break;
         case NodeKind::Text: {
             const auto& text = static_cast<const Text&>(node);
-            if (!text.atlas().empty()) files.push_back(text.atlas());
+            if (!text.atlas().empty()) uses.push_back({text.atlas(), text.atlasRows()});
             break;
         }
         case NodeKind::Rect:
@@ -169,7 +200,7 @@ std::vector<std::string> imageCandidates(const Runtime& runtime, const std::stri
     return names;
 }
 
-DecodedImage decodeImage(const std::vector<std::string>& candidates) {
+DecodedImage decodeImage(const std::vector<std::string>& candidates, int rows) {
     DecodedImage decoded;
     for (const std::string& path : candidates) {
         // Only regular files: a pipe or a device in the asset tree would block the decoder.
@@ -180,7 +211,16 @@ DecodedImage decodeImage(const std::vector<std::string>& candidates) {
             decoded.problems.push_back(size.error().message());
             continue;
         }
-        SdlPtr<SDL_Surface> surface(IMG_Load(path.c_str()));
+        SdlPtr<SDL_Surface> surface;
+#if !defined(__EMSCRIPTEN__)
+        // An atlas is read only down to the rows kept, where its kind of file allows; one
+        // shorter than its glyphs is read whole below, which tells what is wrong.
+        if (rows > 0) {
+            surface = readPngTopRows(path, rows + 1);
+            if (surface && surface->h < rows) surface.reset();
+        }
+#endif
+        if (!surface) surface.reset(IMG_Load(path.c_str()));
         if (!surface) {
             decoded.problems.push_back(path + ": cannot be loaded: " + IMG_GetError());
             continue;
@@ -191,6 +231,17 @@ DecodedImage decodeImage(const std::vector<std::string>& candidates) {
             SdlPtr<SDL_Surface> converted(SDL_ConvertSurfaceFormat(surface.get(), kImageFormat, 0));
             if (converted) surface = std::move(converted);
         }
+        if (rows > 0) {
+            if (surface->h < rows) {
+                decoded.problems.push_back(tooShort(path, *surface, rows));
+                continue;
+            }
+            // The rows below are let go before the picture becomes a texture. A picture the
+            // conversion failed on, or a copy there is no memory for, is drawn whole: the same.
+            const int kept = rowsKept(surface->h, rows);
+            if (kept < surface->h && surface->format->format == kImageFormat)
+                if (SdlPtr<SDL_Surface> top = topRows(*surface, kept)) surface = std::move(top);
+        }
         decoded.flat = flatColour(*surface);
         decoded.opaque = opaque(*surface);
         decoded.surface = std::move(surface);
@@ -199,10 +250,19 @@ DecodedImage decodeImage(const std::vector<std::string>& candidates) {
     return decoded;
 }
 
+std::vector<TextureUse> texturesIn(const DisplayObject& root) {
+    std::vector<TextureUse> uses;
+    collectTextures(root, uses);
+    std::sort(uses.begin(), uses.end());
+    uses.erase(std::unique(uses.begin(), uses.end()), uses.end());
+    return uses;
+}
+
 std::vector<std::string> imagesIn(const DisplayObject& root) {
     std::vector<std::string> files;
-    collectImages(root, files);
-    std::sort(files.begin(), files.end());
+    for (TextureUse& use : texturesIn(root))
+        files.push_back(std::move(use.file));
+    // One picture may be cut to two heights.
     files.erase(std::unique(files.begin(), files.end()), files.end());
     return files;
 }
@@ -226,10 +286,10 @@ ImageDecoder::~ImageDecoder() {
         worker.join();
 }
 
-void ImageDecoder::request(const Runtime& runtime, const std::string& file) {
-    const std::string key = textureKey(runtime, file);
+void ImageDecoder::request(const Runtime& runtime, const TextureUse& use) {
+    const std::string key = textureKey(runtime, use.file, use.rows);
     if (results_.count(key) != 0) return;
-    Job job{imageCandidates(runtime, file), {}};
+    Job job{imageCandidates(runtime, use.file), use.rows, {}};
     results_.emplace(key, job.result.get_future());
     {
         std::lock_guard lock(mutex_);
@@ -256,7 +316,7 @@ void ImageDecoder::work() {
             job = std::move(queue_.front());
             queue_.pop_front();
         }
-        job.result.set_value(decodeImage(job.candidates));
+        job.result.set_value(decodeImage(job.candidates, job.rows));
     }
 }
 
@@ -266,8 +326,11 @@ void ImageDecoder::workUntilStopped() {
     SDL_TLSCleanup();
 }
 
-Renderer::Renderer(SDL_Renderer* target, Runtime& runtime, ImageDecoder* decoder)
-    : target_(target), runtime_(runtime), decoder_(decoder) {
+Renderer::Renderer(SDL_Renderer* target, Runtime& runtime, ImageDecoder* decoder, StillLayers still)
+    : target_(target),
+      runtime_(runtime),
+      decoder_(decoder),
+      keepStillLayers_(still == StillLayers::Kept) {
     SDL_RendererInfo info{};
     software_ = SDL_GetRendererInfo(target_, &info) == 0 && info.name != nullptr &&
                 std::string_view(info.name) == "software";
@@ -275,14 +338,14 @@ Renderer::Renderer(SDL_Renderer* target, Runtime& runtime, ImageDecoder* decoder
 
 Renderer::~Renderer() = default;
 
-const Renderer::Texture* Renderer::texture(const std::string& file) {
-    const std::string key = textureKey(runtime_, file);
+const Renderer::Texture* Renderer::texture(const std::string& file, int rows) {
+    const std::string key = textureKey(runtime_, file, rows);
     if (auto it = textures_.find(key); it != textures_.end()) return &it->second;
     if (missing_.count(key)) return nullptr;
 
     std::optional<DecodedImage> decoded;
     if (decoder_ != nullptr) decoded = decoder_->take(key);
-    if (!decoded) decoded = decodeImage(imageCandidates(runtime_, file));
+    if (!decoded) decoded = decodeImage(imageCandidates(runtime_, file), rows);
     for (const std::string& problem : decoded->problems)
         runtime_.trace().log(problem);
     if (decoded->surface) {
@@ -293,6 +356,7 @@ const Renderer::Texture* Renderer::texture(const std::string& file) {
             SDL_SetTextureScaleMode(tex.get(), SDL_ScaleModeLinear);
             Texture& made = textures_[key];
             made.texture = tex.get();
+            made.serial = ++serials_;
             made.owned = std::move(tex);
             made.width = surface.w;
             made.height = surface.h;
@@ -314,11 +378,21 @@ std::size_t Renderer::texturesHeld() const {
                       [](const auto& t) { return t.second.owned != nullptr; }));
 }
 
+std::size_t Renderer::textureBytes() const {
+    std::size_t bytes = 0;
+    for (const auto& [key, t] : textures_)
+        if (t.owned) bytes += static_cast<std::size_t>(t.width) * t.height * 4;
+    return bytes;
+}
+
 void Renderer::shareFlat(Texture& made) {
     const DecodedImage::Flat& flat = *made.flat;
-    const auto share = [](Texture& tinted, const Texture& white) {
+    const auto share = [this](Texture& tinted, const Texture& white) {
+        // A texture given up may be in commands listed already: the frame is listed again.
+        if (tinted.owned) relist_ = true;
         tinted.owned.reset();
         tinted.texture = white.texture;
+        tinted.serial = white.serial;
         tinted.colour = {tinted.flat->r, tinted.flat->g, tinted.flat->b, 255};
     };
     for (auto& [key, other] : textures_) {
@@ -333,10 +407,190 @@ void Renderer::shareFlat(Texture& made) {
     }
 }
 
+void Renderer::Frame::clear() {
+    commands.clear();
+    vertices.clear();
+    indices.clear();
+    width = height = 0;
+}
+
+bool Renderer::same(const Frame& a, const Command& x, const Frame& b, const Command& y) {
+    const auto sameRect = [](const SDL_Rect& p, const SDL_Rect& q) {
+        return p.x == q.x && p.y == q.y && p.w == q.w && p.h == q.h;
+    };
+    if (x.kind != y.kind || x.clipped != y.clipped || x.setsBlend != y.setsBlend ||
+        x.blend != y.blend || x.texture != y.texture || x.serial != y.serial ||
+        x.colour.r != y.colour.r || x.colour.g != y.colour.g || x.colour.b != y.colour.b ||
+        x.colour.a != y.colour.a || (x.clipped && !sameRect(x.clip, y.clip)))
+        return false;
+    switch (x.kind) {
+        case Command::Kind::Fill:
+        case Command::Kind::Copy:
+            return sameRect(x.from, y.from) && x.to.x == y.to.x && x.to.y == y.to.y &&
+                   x.to.w == y.to.w && x.to.h == y.to.h;
+        case Command::Kind::Geometry:
+            // Compared bit for bit: equal bits draw equal pixels.
+            return x.vertexCount == y.vertexCount && x.indexCount == y.indexCount &&
+                   std::memcmp(a.vertices.data() + x.firstVertex, b.vertices.data() + y.firstVertex,
+                               x.vertexCount * sizeof(SDL_Vertex)) == 0 &&
+                   std::memcmp(a.indices.data() + x.firstIndex, b.indices.data() + y.firstIndex,
+                               x.indexCount * sizeof(int)) == 0;
+    }
+    return false;
+}
+
+std::size_t Renderer::commonStart(const Frame& a, const Frame& b, std::size_t limit) {
+    if (a.width != b.width || a.height != b.height) return 0;
+    const std::size_t n = std::min({limit, a.commands.size(), b.commands.size()});
+    std::size_t i = 0;
+    while (i < n && same(a, a.commands[i], b, b.commands[i]))
+        ++i;
+    return i;
+}
+
+void Renderer::forgetStillLayers() {
+    still_.reset();
+    stillFrame_.clear();
+    stillCount_ = 0;
+}
+
 void Renderer::draw() {
-    SDL_SetRenderDrawColor(target_, 0, 0, 0, 255);
+    list();
+    if (relist_) {
+        relist_ = false;
+        list();
+    }
+    const std::size_t count = frame_.commands.size();
+    const double screenArea = static_cast<double>(frame_.width) * frame_.height;
+    // The share of a screen the bottom layers must cover to be worth a texture of their own:
+    // copying the texture costs about as much as drawing one full screen of them.
+    constexpr double kWorthKeeping = 0.75;
+    // How much more of the picture must have come to rest before the texture is taken anew.
+    constexpr double kWorthGrowing = 0.5;
+    bool fromStill = false;
+    std::size_t keep = 0;  // commands to take into the texture this frame
+    if (keepStillLayers_ && screenArea > 0) {
+        const bool valid = still_ && stillCount_ > 0 &&
+                           commonStart(frame_, stillFrame_, stillCount_) == stillCount_;
+        const std::size_t steady = commonStart(frame_, previous_, count);
+        double steadyArea = 0, keptArea = 0;
+        for (std::size_t i = 0; i < steady; ++i) {
+            steadyArea += frame_.commands[i].area;
+            if (valid && i < stillCount_) keptArea += frame_.commands[i].area;
+        }
+        if (valid && steadyArea - keptArea < kWorthGrowing * screenArea) {
+            fromStill = true;
+        } else if (steady > 0 && steadyArea >= kWorthKeeping * screenArea) {
+            keep = steady;
+        } else if (!valid) {
+            // Nothing at rest to keep: the texture's memory goes until there is.
+            forgetStillLayers();
+        }
+    }
+    fromStill_ = fromStill ? stillCount_ : 0;
     SDL_RenderSetClipRect(target_, nullptr);
-    SDL_RenderClear(target_);
+    if (fromStill) {
+        // Opaque pixels, one to one: the copy is exact, and costs no blending.
+        SDL_SetTextureBlendMode(still_.get(), SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(still_.get(), 255, 255, 255);
+        SDL_SetTextureAlphaMod(still_.get(), 255);
+        SDL_RenderCopy(target_, still_.get(), nullptr, nullptr);
+        run(stillCount_, count);
+    } else {
+        SDL_SetRenderDrawColor(target_, 0, 0, 0, 255);
+        SDL_RenderClear(target_);
+        run(0, keep);
+        if (keep > 0) keepStill(keep);
+        run(keep, count);
+    }
+    SDL_RenderSetClipRect(target_, nullptr);
+    std::swap(frame_, previous_);
+}
+
+void Renderer::keepStill(std::size_t count) {
+    const int w = frame_.width, h = frame_.height;
+    // The output's own format: the pixels read back are the very bytes drawn.
+    Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+    if (software_) {
+        SDL_Window* window = SDL_RenderGetWindow(target_);
+        format = window != nullptr ? SDL_GetWindowPixelFormat(window) : kImageFormat;
+    }
+    Uint32 heldFormat = 0;
+    int heldW = 0, heldH = 0;
+    if (still_ && (SDL_QueryTexture(still_.get(), &heldFormat, nullptr, &heldW, &heldH) != 0 ||
+                   heldFormat != format || heldW != w || heldH != h))
+        still_.reset();
+    if (!still_) {
+        still_.reset(SDL_CreateTexture(target_, format, SDL_TEXTUREACCESS_STATIC, w, h));
+        if (!still_) return forgetStillLayers();
+        SDL_SetTextureScaleMode(still_.get(), SDL_ScaleModeNearest);
+    }
+    // The layers are drawn on the output as always and read back from it: drawn into a texture
+    // instead, OpenGL would rasterise them upside down, and edges through a pixel's centre would
+    // fall on the other side. The buffer goes at once; a texture that can be locked would keep a
+    // copy of its pixels in memory for good.
+    SDL_RenderSetClipRect(target_, nullptr);
+    const int pitch = w * static_cast<int>(SDL_BYTESPERPIXEL(format));
+    std::vector<Uint8> pixels(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(h));
+    if (SDL_RenderReadPixels(target_, nullptr, format, pixels.data(), pitch) != 0) {
+        keepStillLayers_ = false;  // not offered here: every frame is drawn whole
+        return forgetStillLayers();
+    }
+    if (SDL_UpdateTexture(still_.get(), nullptr, pixels.data(), pitch) != 0)
+        return forgetStillLayers();
+    stillFrame_.commands.assign(frame_.commands.begin(),
+                                frame_.commands.begin() + static_cast<std::ptrdiff_t>(count));
+    stillFrame_.vertices = frame_.vertices;
+    stillFrame_.indices = frame_.indices;
+    stillFrame_.width = w;
+    stillFrame_.height = h;
+    stillCount_ = count;
+}
+
+void Renderer::run(std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last; ++i) {
+        const Command& c = frame_.commands[i];
+        SDL_RenderSetClipRect(target_, c.clipped ? &c.clip : nullptr);
+        SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
+        switch (c.kind) {
+            case Command::Kind::Fill:
+                SDL_SetRenderDrawColor(target_, c.colour.r, c.colour.g, c.colour.b, c.colour.a);
+                SDL_RenderFillRectF(target_, &c.to);
+                break;
+            case Command::Kind::Copy:
+                SDL_SetTextureColorMod(c.texture, c.colour.r, c.colour.g, c.colour.b);
+                SDL_SetTextureAlphaMod(c.texture, c.colour.a);
+                if (c.setsBlend) SDL_SetTextureBlendMode(c.texture, c.blend);
+                SDL_RenderCopyF(target_, c.texture, &c.from, &c.to);
+                break;
+            case Command::Kind::Geometry:
+                // Geometry carries its own colour; a copy may have left a tint on the texture.
+                if (c.texture != nullptr) {
+                    SDL_SetTextureColorMod(c.texture, 255, 255, 255);
+                    SDL_SetTextureAlphaMod(c.texture, 255);
+                    if (c.setsBlend) SDL_SetTextureBlendMode(c.texture, c.blend);
+                }
+                SDL_RenderGeometry(target_, c.texture, &frame_.vertices[c.firstVertex],
+                                   static_cast<int>(c.vertexCount), &frame_.indices[c.firstIndex],
+                                   static_cast<int>(c.indexCount));
+                break;
+        }
+    }
+}
+
+Renderer::Command& Renderer::add(Command::Kind kind) {
+    Command& c = frame_.commands.emplace_back();
+    c.kind = kind;
+    if (clip_ != nullptr) {
+        c.clipped = true;
+        c.clip = *clip_;
+    }
+    return c;
+}
+
+void Renderer::list() {
+    frame_.clear();
+    clip_ = nullptr;
     const ContentArea& area = runtime_.content();
     const Affine toPixels{area.scale, 0, 0, area.scale, area.offsetX, area.offsetY};
     int outputWidth = 0, outputHeight = 0;
@@ -344,6 +598,8 @@ void Renderer::draw() {
         outputWidth = runtime_.device().pixelWidth;
         outputHeight = runtime_.device().pixelHeight;
     }
+    frame_.width = outputWidth;
+    frame_.height = outputHeight;
     screen_ = {0, 0, double(outputWidth), double(outputHeight)};
     const Point contentTopLeft = area.toPixels({0, 0});
     const Point contentBottomRight = area.toPixels({area.width, area.height});
@@ -367,17 +623,17 @@ void Renderer::draw() {
             const Point centre = area.toPixels({area.width / 2, area.height / 2});
             const double grow = coverFactor(drawn, screen_, centre);
             const Affine about{grow, 0, 0, grow, centre.x * (1 - grow), centre.y * (1 - grow)};
-            SDL_RenderSetClipRect(target_, nullptr);
-            drawNode(*layer, about * stageToPixels, alpha, nullptr);
+            clip_ = nullptr;
+            listNode(*layer, about * stageToPixels, alpha, nullptr);
         } else {
-            SDL_RenderSetClipRect(target_, &contentClip_);
-            drawNode(*layer, stageToPixels, alpha, &contentClip_);
+            clip_ = &contentClip_;
+            listNode(*layer, stageToPixels, alpha, &contentClip_);
         }
     }
-    SDL_RenderSetClipRect(target_, nullptr);
+    clip_ = nullptr;
 }
 
-void Renderer::drawNode(const DisplayObject& node, const Affine& parentToPixels, double parentAlpha,
+void Renderer::listNode(const DisplayObject& node, const Affine& parentToPixels, double parentAlpha,
                         const SDL_Rect* clip) {
     if (!node.visible) return;
     const double alpha = parentAlpha * std::clamp(node.alpha, 0.0, 1.0);
@@ -403,17 +659,17 @@ void Renderer::drawNode(const DisplayObject& node, const Affine& parentToPixels,
                 childClip = &ownClip;
             }
             for (const auto& child : group.children()) {
-                SDL_RenderSetClipRect(target_, childClip);
-                drawNode(*child, toPixels, alpha, childClip);
+                clip_ = childClip;
+                listNode(*child, toPixels, alpha, childClip);
             }
-            SDL_RenderSetClipRect(target_, clip);
+            clip_ = clip;
             break;
         }
         case NodeKind::Image: {
             const auto& image = static_cast<const Image&>(node);
             const Texture* tex = texture(image.file);
             if (tex == nullptr) return;
-            drawQuad(toPixels, image.localBounds(), tex,
+            listQuad(toPixels, image.localBounds(), tex,
                      {0, 0, double(tex->width), double(tex->height)}, node.tint, alpha);
             break;
         }
@@ -423,20 +679,20 @@ void Renderer::drawNode(const DisplayObject& node, const Affine& parentToPixels,
                 covers(transformed(toPixels, box), content_)) {
                 // A veil over the whole content area (a dimming, a touch catcher) veils the
                 // margins as well.
-                SDL_RenderSetClipRect(target_, nullptr);
-                drawQuad({}, screen_, nullptr, {}, node.tint, alpha);
-                SDL_RenderSetClipRect(target_, clip);
+                clip_ = nullptr;
+                listQuad({}, screen_, nullptr, {}, node.tint, alpha);
+                clip_ = clip;
                 break;
             }
-            drawQuad(toPixels, box, nullptr, {}, node.tint, alpha);
+            listQuad(toPixels, box, nullptr, {}, node.tint, alpha);
             break;
         }
         case NodeKind::Text: {
             const auto& text = static_cast<const Text&>(node);
             if (text.quads().empty()) return;
-            const Texture* tex = texture(text.atlas());
+            const Texture* tex = texture(text.atlas(), text.atlasRows());
             if (tex == nullptr) return;
-            drawGlyphs(toPixels, text.quads(), *tex, node.tint, alpha);
+            listGlyphs(toPixels, text.quads(), *tex, node.tint, alpha);
             break;
         }
     }
@@ -457,29 +713,49 @@ SDL_Color Renderer::colourOf(const Texture* tex, Color tint, double alpha) const
     return colour;
 }
 
-void Renderer::drawQuad(const Affine& toPixels, const Bounds& dest, const Texture* tex,
+namespace {
+
+// The pixels of `box` that show within `clip` and the output: what drawing it costs, roughly.
+double shownArea(double x0, double y0, double x1, double y1, const SDL_Rect* clip, int w, int h) {
+    x0 = std::max(x0, 0.0);
+    y0 = std::max(y0, 0.0);
+    x1 = std::min(x1, double(w));
+    y1 = std::min(y1, double(h));
+    if (clip != nullptr) {
+        x0 = std::max(x0, double(clip->x));
+        y0 = std::max(y0, double(clip->y));
+        x1 = std::min(x1, double(clip->x + clip->w));
+        y1 = std::min(y1, double(clip->y + clip->h));
+    }
+    return x1 > x0 && y1 > y0 ? (x1 - x0) * (y1 - y0) : 0;
+}
+
+double shownArea(const SDL_FRect& r, const SDL_Rect* clip, int w, int h) {
+    return shownArea(r.x, r.y, r.x + r.w, r.y + r.h, clip, w, h);
+}
+
+}  // namespace
+
+void Renderer::listQuad(const Affine& toPixels, const Bounds& dest, const Texture* tex,
                         const Bounds& source, Color tint, double alpha) {
     const SDL_Color colour = colourOf(tex, tint, alpha);
-    SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
     if (axisAligned(toPixels)) {
         // Neither turned nor mirrored: a rectangle copy, which the software renderer blits many
         // times faster than it fills triangles.
-        const SDL_FRect to = pixelRect(toPixels, dest);
-        if (tex == nullptr) {
-            SDL_SetRenderDrawColor(target_, colour.r, colour.g, colour.b, colour.a);
-            SDL_RenderFillRectF(target_, &to);
-            return;
-        }
-        const SDL_Rect from{static_cast<int>(std::lround(source.xMin)),
-                            static_cast<int>(std::lround(source.yMin)),
-                            static_cast<int>(std::lround(source.xMax - source.xMin)),
-                            static_cast<int>(std::lround(source.yMax - source.yMin))};
-        SDL_SetTextureColorMod(tex->texture, colour.r, colour.g, colour.b);
-        SDL_SetTextureAlphaMod(tex->texture, colour.a);
+        Command& c = add(tex == nullptr ? Command::Kind::Fill : Command::Kind::Copy);
+        c.colour = colour;
+        c.to = pixelRect(toPixels, dest);
+        c.area = shownArea(c.to, c.clipped ? &c.clip : nullptr, frame_.width, frame_.height);
+        if (tex == nullptr) return;
+        c.texture = tex->texture;
+        c.serial = tex->serial;
+        c.from = {static_cast<int>(std::lround(source.xMin)),
+                  static_cast<int>(std::lround(source.yMin)),
+                  static_cast<int>(std::lround(source.xMax - source.xMin)),
+                  static_cast<int>(std::lround(source.yMax - source.yMin))};
         // Blending an opaque pixel at full opacity gives that pixel: copied, it costs far less.
-        SDL_SetTextureBlendMode(tex->texture, tex->opaque && colour.a == 255 ? SDL_BLENDMODE_NONE
-                                                                             : SDL_BLENDMODE_BLEND);
-        SDL_RenderCopyF(target_, tex->texture, &from, &to);
+        c.setsBlend = true;
+        c.blend = tex->opaque && colour.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
         return;
     }
     const std::array<Point, 4> corners{{{dest.xMin, dest.yMin},
@@ -494,50 +770,68 @@ void Renderer::drawQuad(const Affine& toPixels, const Bounds& dest, const Textur
                     v1 = static_cast<float>(source.yMax / tex->height);
         uv = {u0, v0, u1, v0, u1, v1, u0, v1};
     }
-    std::array<SDL_Vertex, 4> vertices{};
+    Command& c = add(Command::Kind::Geometry);
+    c.colour = colour;
+    c.firstVertex = static_cast<std::uint32_t>(frame_.vertices.size());
+    c.firstIndex = static_cast<std::uint32_t>(frame_.indices.size());
+    c.vertexCount = 4;
+    c.indexCount = 6;
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     for (std::size_t i = 0; i < 4; ++i) {
         const Point p = toPixels.apply(corners[i]);
-        vertices[i].position = {static_cast<float>(p.x), static_cast<float>(p.y)};
-        vertices[i].color = colour;
-        vertices[i].tex_coord = {uv[i * 2], uv[i * 2 + 1]};
+        SDL_Vertex v{};
+        v.position = {static_cast<float>(p.x), static_cast<float>(p.y)};
+        v.color = colour;
+        v.tex_coord = {uv[i * 2], uv[i * 2 + 1]};
+        frame_.vertices.push_back(v);
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
     }
-    static constexpr std::array<int, 6> kIndices{0, 1, 2, 0, 2, 3};
+    for (int i : {0, 1, 2, 0, 2, 3})
+        frame_.indices.push_back(i);
+    c.area = shownArea(x0, y0, x1, y1, c.clipped ? &c.clip : nullptr, frame_.width, frame_.height);
     if (tex != nullptr) {
-        // The copy path may have left a tint or a blend mode on the texture; geometry carries
-        // its own colour and blends.
-        SDL_SetTextureColorMod(tex->texture, 255, 255, 255);
-        SDL_SetTextureAlphaMod(tex->texture, 255);
-        SDL_SetTextureBlendMode(tex->texture, SDL_BLENDMODE_BLEND);
+        c.texture = tex->texture;
+        c.serial = tex->serial;
+        c.setsBlend = true;
+        c.blend = SDL_BLENDMODE_BLEND;
     }
-    SDL_RenderGeometry(target_, tex != nullptr ? tex->texture : nullptr, vertices.data(), 4,
-                       kIndices.data(), 6);
 }
 
-void Renderer::drawGlyphs(const Affine& toPixels, const std::vector<GlyphQuad>& quads,
+void Renderer::listGlyphs(const Affine& toPixels, const std::vector<GlyphQuad>& quads,
                           const Texture& tex, Color tint, double alpha) {
     const SDL_Color colour = colourOf(&tex, tint, alpha);
-    SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
+    const SDL_Rect* clip = clip_;
     if (software_ && axisAligned(toPixels)) {
         // Blitted one by one: the software renderer copies rectangles far faster than it fills
-        // the triangles of even one batched call.
-        SDL_SetTextureColorMod(tex.texture, colour.r, colour.g, colour.b);
-        SDL_SetTextureAlphaMod(tex.texture, colour.a);
+        // the triangles of even one batched call. The atlas keeps its own blend mode.
         for (const GlyphQuad& q : quads) {
-            const SDL_Rect from{static_cast<int>(std::lround(q.source.xMin)),
-                                static_cast<int>(std::lround(q.source.yMin)),
-                                static_cast<int>(std::lround(q.source.xMax - q.source.xMin)),
-                                static_cast<int>(std::lround(q.source.yMax - q.source.yMin))};
-            const SDL_FRect to = pixelRect(toPixels, q.dest);
-            SDL_RenderCopyF(target_, tex.texture, &from, &to);
+            Command& c = add(Command::Kind::Copy);
+            c.colour = colour;
+            c.texture = tex.texture;
+            c.serial = tex.serial;
+            c.from = {static_cast<int>(std::lround(q.source.xMin)),
+                      static_cast<int>(std::lround(q.source.yMin)),
+                      static_cast<int>(std::lround(q.source.xMax - q.source.xMin)),
+                      static_cast<int>(std::lround(q.source.yMax - q.source.yMin))};
+            c.to = pixelRect(toPixels, q.dest);
+            c.area = shownArea(c.to, clip, frame_.width, frame_.height);
         }
         return;
     }
     // Every glyph of the text in one call: one draw for the GPU, turned or not.
-    vertices_.clear();
-    indices_.clear();
+    Command& c = add(Command::Kind::Geometry);
+    c.colour = {255, 255, 255, 255};
+    c.texture = tex.texture;
+    c.serial = tex.serial;
+    c.firstVertex = static_cast<std::uint32_t>(frame_.vertices.size());
+    c.firstIndex = static_cast<std::uint32_t>(frame_.indices.size());
     const float w = static_cast<float>(tex.width), h = static_cast<float>(tex.height);
+    int base = 0;
+    double area = 0;
     for (const GlyphQuad& q : quads) {
-        const int base = static_cast<int>(vertices_.size());
         const std::array<Point, 4> corners{{{q.dest.xMin, q.dest.yMin},
                                             {q.dest.xMax, q.dest.yMin},
                                             {q.dest.xMax, q.dest.yMax},
@@ -547,18 +841,24 @@ void Renderer::drawGlyphs(const Affine& toPixels, const std::vector<GlyphQuad>& 
         const float v0 = static_cast<float>(q.source.yMin) / h,
                     v1 = static_cast<float>(q.source.yMax) / h;
         const std::array<SDL_FPoint, 4> uv{{{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}}};
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
         for (std::size_t i = 0; i < 4; ++i) {
             const Point p = toPixels.apply(corners[i]);
-            vertices_.push_back(
+            frame_.vertices.push_back(
                 {{static_cast<float>(p.x), static_cast<float>(p.y)}, colour, uv[i]});
+            x0 = std::min(x0, p.x);
+            y0 = std::min(y0, p.y);
+            x1 = std::max(x1, p.x);
+            y1 = std::max(y1, p.y);
         }
+        area += shownArea(x0, y0, x1, y1, clip, frame_.width, frame_.height);
         for (int i : {0, 1, 2, 0, 2, 3})
-            indices_.push_back(base + i);
+            frame_.indices.push_back(base + i);
+        base += 4;
     }
-    SDL_SetTextureColorMod(tex.texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(tex.texture, 255);
-    SDL_RenderGeometry(target_, tex.texture, vertices_.data(), static_cast<int>(vertices_.size()),
-                       indices_.data(), static_cast<int>(indices_.size()));
+    c.vertexCount = static_cast<std::uint32_t>(frame_.vertices.size()) - c.firstVertex;
+    c.indexCount = static_cast<std::uint32_t>(frame_.indices.size()) - c.firstIndex;
+    c.area = area;
 }
 
 SDL_Surface* SoftwareCanvas::render() {
@@ -578,7 +878,7 @@ SDL_Surface* SoftwareCanvas::render() {
             surface_.reset();
             return nullptr;
         }
-        renderer_ = std::make_unique<Renderer>(software_.get(), runtime_);
+        renderer_ = std::make_unique<Renderer>(software_.get(), runtime_, nullptr, still_);
     }
     renderer_->draw();
     SDL_RenderPresent(software_.get());

@@ -49,8 +49,24 @@ struct DecodedImage {
 
 // The files an image name stands for at a content scale, best first ("@4x", "@2x", plain).
 std::vector<std::string> imageCandidates(const Runtime& runtime, const std::string& file);
-// Reads the first candidate that decodes.
-DecodedImage decodeImage(const std::vector<std::string>& candidates);
+// Reads the first candidate that decodes. With `rows`, the rows a font atlas's glyphs use from
+// the top, only those and the one under them are kept (the glyphs often fill only the top part
+// of the picture); a picture with fewer rows than the glyphs use is refused, with the reason in
+// `problems`.
+DecodedImage decodeImage(const std::vector<std::string>& candidates, int rows = 0);
+// A texture a tree draws: its image file and, for a font atlas, the rows its glyphs use (0 for
+// the whole picture).
+struct TextureUse {
+    std::string file;
+    int rows = 0;
+    // Spelt out: the browser build's standard library compares no strings with <=>.
+    bool operator==(const TextureUse& o) const { return file == o.file && rows == o.rows; }
+    bool operator<(const TextureUse& o) const {
+        return file != o.file ? file < o.file : rows < o.rows;
+    }
+};
+// Every texture the tree under `root` draws, hidden ones included.
+std::vector<TextureUse> texturesIn(const DisplayObject& root);
 // Every image and font atlas the tree under `root` draws, hidden ones included.
 std::vector<std::string> imagesIn(const DisplayObject& root);
 
@@ -63,8 +79,9 @@ class ImageDecoder {
     ImageDecoder(const ImageDecoder&) = delete;
     ImageDecoder& operator=(const ImageDecoder&) = delete;
 
-    // Starts decoding `file` as `runtime` would draw it now, unless that is under way.
-    void request(const Runtime& runtime, const std::string& file);
+    // Starts decoding a texture's picture as `runtime` would draw it now, unless that is under
+    // way.
+    void request(const Runtime& runtime, const TextureUse& use);
     // The decoded image for a texture key, waiting while it is decoded; nothing when it was
     // never requested (or already taken).
     std::optional<DecodedImage> take(const std::string& key);
@@ -72,6 +89,7 @@ class ImageDecoder {
   private:
     struct Job {
         std::vector<std::string> candidates;
+        int rows = 0;
         std::promise<DecodedImage> result;
     };
     void work();
@@ -97,10 +115,22 @@ class ImageDecoder {
 // The letterbox's margins are never left black: the background layer grows to cover the whole
 // output, and a rectangle that covers the whole content area (a dimming) covers the margins too.
 // Everything else is clipped to the content area.
+//
+// A frame is first listed as draw commands, then drawn. While something moves over a still
+// picture (stars over a won puzzle, a title's letters over the menu), the commands at the bottom
+// that are the same as in the frame before are drawn, then read back into a texture of the
+// output's size, and every following frame copies that texture and draws only the rest: a plain
+// copy of opaque pixels costs a fraction of the layers it stands for. The copy holds the very
+// pixels those commands drew, so the picture is the same either way. The texture is used only while
+// the commands it was drawn from are the bottom of the frame, unchanged in every value (place,
+// colour, opacity, clip, texture, glyphs, output size); anything else draws it anew.
 class Renderer {
   public:
+    // Whether still layers may be kept in a texture between frames.
+    enum class StillLayers { Kept, Redrawn };
     // `decoder`, when given, may hold images already decoded for this runtime.
-    Renderer(SDL_Renderer* target, Runtime& runtime, ImageDecoder* decoder = nullptr);
+    Renderer(SDL_Renderer* target, Runtime& runtime, ImageDecoder* decoder = nullptr,
+             StillLayers still = StillLayers::Kept);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -108,37 +138,93 @@ class Renderer {
     void draw();
     // How many textures it holds of its own (a shared atlas holds none).
     std::size_t texturesHeld() const;
+    // The pixel bytes of those textures, at four bytes a pixel.
+    std::size_t textureBytes() const;
+    // How many of the last frame's draw commands came from the texture of still layers.
+    std::size_t commandsFromStillLayers() const { return fromStill_; }
+    // Drops the texture of still layers (its pixels are lost when the device resets).
+    void forgetStillLayers();
 
   private:
     struct Texture {
         SdlPtr<SDL_Texture> owned;  // null when the texture is another image's
         SDL_Texture* texture = nullptr;
+        std::uint64_t serial = 0;  // one for each texture made, never reused
         int width = 0;
         int height = 0;
         Color colour{255, 255, 255, 255};  // multiplied into every tint it is drawn with
         std::optional<DecodedImage::Flat> flat;
         bool opaque = false;
     };
+    // One call that draws, with the state it sets first. Two commands that compare equal draw
+    // the same pixels over the same picture.
+    struct Command {
+        enum class Kind : std::uint8_t { Fill, Copy, Geometry };
+        Kind kind = Kind::Fill;
+        bool clipped = false;
+        // Whether a copy sets the texture's blend mode (a glyph keeps the atlas's own).
+        bool setsBlend = false;
+        SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+        SDL_Rect clip{};
+        SDL_Color colour{};
+        SDL_Texture* texture = nullptr;  // null for a fill or untextured geometry
+        std::uint64_t serial = 0;        // the texture's
+        SDL_Rect from{};                 // a copy's source
+        SDL_FRect to{};                  // a fill's or a copy's destination
+        // Geometry: vertices and indices in the frame's arrays.
+        std::uint32_t firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
+        double area = 0;  // pixels it covers, roughly: what drawing it costs
+    };
+    // A frame's commands and the geometry they draw.
+    struct Frame {
+        std::vector<Command> commands;
+        std::vector<SDL_Vertex> vertices;
+        std::vector<int> indices;
+        int width = 0;
+        int height = 0;
+        void clear();
+    };
+    static bool same(const Frame& a, const Command& x, const Frame& b, const Command& y);
+    // How many commands from the start `a` and `b` have the same (at most `limit`).
+    static std::size_t commonStart(const Frame& a, const Frame& b, std::size_t limit);
     // The texture for an image file at the current scale ("@2x"/"@4x" where present); null when
-    // the file cannot be loaded, which is reported once.
-    const Texture* texture(const std::string& file);
+    // the file cannot be loaded, which is reported once. With `rows`, a font atlas whose glyphs
+    // use that many rows from the top: the texture holds only those (and the one row under them).
+    const Texture* texture(const std::string& file, int rows = 0);
     void shareFlat(Texture& made);
-    void drawNode(const DisplayObject& node, const Affine& toPixels, double alpha,
+    // Lists the stage's commands into `frame_`.
+    void list();
+    void listNode(const DisplayObject& node, const Affine& toPixels, double alpha,
                   const SDL_Rect* clip);
     SDL_Color colourOf(const Texture* texture, Color tint, double alpha) const;
-    void drawQuad(const Affine& toPixels, const Bounds& dest, const Texture* texture,
+    void listQuad(const Affine& toPixels, const Bounds& dest, const Texture* texture,
                   const Bounds& source, Color tint, double alpha);
-    void drawGlyphs(const Affine& toPixels, const std::vector<GlyphQuad>& quads,
+    void listGlyphs(const Affine& toPixels, const std::vector<GlyphQuad>& quads,
                     const Texture& texture, Color tint, double alpha);
+    Command& add(Command::Kind kind);
+    // Draws `frame_`'s commands from `first` up to `last` on the current render target.
+    void run(std::size_t first, std::size_t last);
+    // Takes the output, drawn up to `count` commands of `frame_`, into the still texture.
+    void keepStill(std::size_t count);
 
     SDL_Renderer* target_;
     Runtime& runtime_;
     ImageDecoder* decoder_;
     bool software_ = false;
+    bool keepStillLayers_ = true;
+    bool relist_ = false;  // a texture went while the frame was listed
+    std::uint64_t serials_ = 0;
     std::map<std::string, Texture> textures_;
     std::set<std::string> missing_;
-    std::vector<SDL_Vertex> vertices_;  // reused by every text
-    std::vector<int> indices_;
+    const SDL_Rect* clip_ = nullptr;  // the clip of the commands being listed
+    Frame frame_;                     // being drawn
+    Frame previous_;                  // the one drawn before
+    // The still layers: a texture of the output's size, and the frame whose first `stillCount_`
+    // commands it shows.
+    SdlPtr<SDL_Texture> still_;
+    Frame stillFrame_;
+    std::size_t stillCount_ = 0;
+    std::size_t fromStill_ = 0;
     // Of the frame being drawn, in pixels: the whole output and the content area in it.
     Bounds screen_;
     Bounds content_;
@@ -149,7 +235,9 @@ class Renderer {
 // machine. Textures are kept between frames.
 class SoftwareCanvas {
   public:
-    explicit SoftwareCanvas(Runtime& runtime) : runtime_(runtime) {}
+    explicit SoftwareCanvas(Runtime& runtime,
+                            Renderer::StillLayers still = Renderer::StillLayers::Kept)
+        : runtime_(runtime), still_(still) {}
     // Draws the stage; null when no surface could be made (the error is logged).
     SDL_Surface* render();
     // Renders and writes a PNG.
@@ -159,6 +247,7 @@ class SoftwareCanvas {
 
   private:
     Runtime& runtime_;
+    Renderer::StillLayers still_;
     SdlPtr<SDL_Surface> surface_;
     SdlPtr<SDL_Renderer> software_;
     std::unique_ptr<Renderer> renderer_;

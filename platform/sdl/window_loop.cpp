@@ -39,6 +39,13 @@ WindowLoop::WindowLoop(Runtime& runtime, SDL_Window* window, SDL_Renderer* rende
 
 void WindowLoop::run(double untilMs) {
     while (!runtime_.exitRequested() && !closed_) {
+        // The first frame goes up before anything else: the audio device's take-over (which
+        // converts every sound to the device's format) and the first look at the events wait
+        // until the player sees the screen.
+        if (!presented_ && runtime_.wantsFrames()) {
+            drawFrame();
+            continue;
+        }
         const double now = runtime_.clock().uptimeMs();
         if (untilMs >= 0 && now >= untilMs) return;
         int timeout = -1;
@@ -65,15 +72,17 @@ void WindowLoop::run(double untilMs) {
                 handle(event);
         }
         runtime_.advanceTo(runtime_.clock().uptimeMs());
-        if (runtime_.dirty || runtime_.wantsFrames()) {
-            runtime_.dirty = false;
-            renderer_.draw();
-            SDL_RenderPresent(sdlRenderer_);  // waits for the display's refresh (vsync)
-            if (!presented_ && reportFirstFrame_) report("first-frame-presented");
-            presented_ = true;
-            if (exitAfterFirstFrame_) runtime_.requestExit();
-        }
+        if (runtime_.dirty || runtime_.wantsFrames()) drawFrame();
     }
+}
+
+void WindowLoop::drawFrame() {
+    runtime_.dirty = false;
+    renderer_.draw();
+    SDL_RenderPresent(sdlRenderer_);  // waits for the display's refresh (vsync)
+    if (!presented_ && reportFirstFrame_) report("first-frame-presented");
+    presented_ = true;
+    if (exitAfterFirstFrame_) runtime_.requestExit();
 }
 
 void WindowLoop::hide() {
@@ -105,6 +114,12 @@ void WindowLoop::handle(const SDL_Event& event) {
             if (!name.empty()) runtime_.deliverKey({name, event.type == SDL_KEYDOWN});
             break;
         }
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            // The texture of still layers may have lost its pixels.
+            renderer_.forgetStillLayers();
+            runtime_.dirty = true;
+            break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_MINIMIZED:

@@ -36,6 +36,7 @@ class WindowLoop final : public Driver {
 
   private:
     void handle(const SDL_Event& event);
+    void drawFrame();
 
     Runtime& runtime_;
     SDL_Window* window_;

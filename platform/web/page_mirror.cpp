@@ -53,6 +53,10 @@ struct Collector {
         listed = listed || inList;
         if (inList && (!node.visible || box.empty() || !overlaps(box, area)))
             place = Place::OutOfSight;
+        // The part of a row that the window cuts off is still the row's: its texts stay with it
+        // while the list scrolls, rather than coming and going at every edge it crosses.
+        if (listed && place == Place::Plain && !box.empty() && !overlaps(box, area))
+            place = Place::OutOfSight;
         const bool outOfSight = place == Place::OutOfSight;
         const bool onScreen = !box.empty() && (overlaps(box, area) || outOfSight);
         if (seen && onScreen) {

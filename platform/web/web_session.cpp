@@ -204,7 +204,8 @@ void WebSession::checkImageScale() {
     const std::string wanted = runtime_->content().imageSuffix();
     if (fetched == wanted) return;
     // From a content scale of 3 the page fetches the "@4x" images, sharper than the "@2x" ones
-    // stretched by nearly twice: each goes under its "@2x" name too, which this scale draws.
+    // stretched by nearly twice: each goes under its "@2x" name too, which this scale draws (the
+    // page links those still on their way as they arrive).
     if (fetched == "@4x" && wanted == "@2x") {
         const int made = aliasImages(runtime_->assetPath("images"), "@4x", "@2x");
         runtime_->trace().log("drawing the @4x images at a content scale of " +

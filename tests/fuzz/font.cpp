@@ -49,10 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(g.x >= 0 && g.y >= 0 && g.width >= 0 && g.height >= 0);
         FUZZ_CHECK(g.width <= font->scaleW - g.x && g.height <= font->scaleH - g.y);
     }
+    // The rows a texture of the atlas is cut to lie inside the atlas.
+    FUZZ_CHECK(font->rowsUsed() >= 0 && font->rowsUsed() <= font->scaleH);
 
     // Every byte value, line breaks and kerning pairs included, through the layout.
     auto style = std::make_shared<const tessary::platform::TextStyle>(
-        tessary::platform::TextStyle{"fuzz", font, "fuzz.png", 0.5});
+        tessary::platform::TextStyle{"fuzz", font, "fuzz.png", 0.5, font->rowsUsed()});
     std::string all;
     for (int c = 1; c < 256; ++c)
         all += static_cast<char>(c);

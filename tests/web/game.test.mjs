@@ -108,6 +108,12 @@ test('level 1 is played with taps, and its progress outlives a reload', async ()
     assert.ok(requests.includes('/tessary-4x.data'), requests.join(' '));
     assert.ok(!requests.includes('/tessary-2x.data') && !requests.includes('/tessary-1x.data'));
     assert.ok(!messages.some((m) => m.includes('the page fetched the images')), messages.join('\n'));
+    // The font atlases the program reads are the very files of the sources, the one sent as its
+    // twin's palette among them.
+    for (const font of ['CubanoGrey.png', 'CubanoWhite.png', 'FontWhite.png']) {
+      const read = await page.evaluate((f) => Array.from(window.Module.FS.readFile('/game/' + f)), font);
+      assert.ok(Buffer.from(read).equals(readFileSync(path.join(root, font))), `${font} differs from the source's`);
+    }
     // The browser holds the sound back until the first touch, which lets it play.
     assert.equal(await peek(page, 'window.tessary.audioState()'), 'suspended');
     await page.touchscreen.tap(10, 10);

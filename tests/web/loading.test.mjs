@@ -135,7 +135,8 @@ test('pictures that come after the first frame: a screen that needs them waits f
   const browser = await launch();
   try {
     const { page, console: messages } = await openGame(browser.context, host.url + '?no-worker=1');
-    assert.ok(release, 'the later pictures were not asked for');
+    // They are asked for once the first screen's pictures are in, around the first frame.
+    while (!release) await new Promise((r) => setTimeout(r, 20));
     await waitForState(page, (s) => s.alert && s.alert.title === 'Welcome!');
     const drawn = () => page.evaluate(() => window.tessary.status.framesDrawn);
     // The welcome answered: the tutorial comes, which draws a puzzle's pictures, among the later
@@ -154,6 +155,37 @@ test('pictures that come after the first frame: a screen that needs them waits f
     await page.waitForFunction((n) => window.tessary.status.framesDrawn > n, held);
     assert.equal(await page.evaluate(() => window.Module.tessaryPending.size), 0);
     assert.ok(!messages.some((m) => /image missing|cannot be loaded/.test(m)), messages.join('\n'));
+  } finally {
+    fault = null;
+    if (release) release();
+    await browser.close();
+  }
+});
+
+test("the program starts while the first screen's pictures are on their way, and draws once they are there", async () => {
+  fault = { file: 'tessary-4x.data', kind: 'hold' };
+  release = null;
+  seen.length = 0;
+  const browser = await launch();
+  try {
+    const page = await browser.context.newPage();
+    const messages = [];
+    page.on('console', (message) => messages.push(message.text()));
+    await page.goto(host.url + '?no-worker=1');
+    await page.waitForFunction(() => window.tessary?.status.timings.main !== undefined);
+    assert.ok(release, 'the pictures were not asked for');
+    // The program runs its frames, but none is drawn without the pictures.
+    for (let frames = 0; frames < 10; ++frames) {
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(r)));
+    }
+    assert.equal(await page.evaluate(() => window.tessary.status.framesDrawn), 0);
+    assert.ok(await page.locator('#loading').isVisible(), 'the loading screen went before the first frame');
+    release();
+    await waitForFirstFrame(page);
+    assert.equal(await page.evaluate(() => window.Module.tessaryPending.has('/game/images/background@4x.png')), false);
+    assert.ok(!messages.some((m) => /image missing|cannot be loaded/.test(m)), messages.join('\n'));
+    const timings = await page.evaluate(() => window.tessary.status.timings);
+    assert.ok(timings['tessary-4x.data'] <= timings['first frame'], JSON.stringify(timings));
   } finally {
     fault = null;
     if (release) release();

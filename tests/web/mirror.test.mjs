@@ -67,6 +67,9 @@ test('the tree reaches every row, reads the tutorial, and tells the sound and th
 
     await tree.press('button', /^Play$/);
     await tree.find('heading', /Levels$/);
+    // What each row says, the list at rest at its top.
+    const rowTexts = (s) => Object.fromEntries(s.items.filter((i) => i.row && i.name).map((i) => [i.name, i.texts.join(' ')]));
+    const atRest = rowTexts(await waitForState(page, (s) => s.scene === 'levels'));
     await tree.find('StaticText', /^Coins: 0$/);
     const buttons = await tree.names('button');
     for (let level = 1; level <= 40; ++level) {
@@ -84,6 +87,8 @@ test('the tree reaches every row, reads the tutorial, and tells the sound and th
       return row && !row.offscreen && row.box[1] >= 0 && row.box[3] <= s.content[1];
     });
     assert.ok(inSight(state, 'level:30'));
+    // Scrolled far down, with rows cut by the list's window at both edges: each says the same.
+    assert.deepEqual(rowTexts(state), atRest);
     await page.keyboard.press('Enter');
     await tree.find('alertdialog', /^Level Locked$/);
     await tree.find('StaticText', /^Solve 870 more new puzzles or use 500 coins to unlock this level\?$/);

@@ -1,0 +1,82 @@
+// A library preloaded (LD_PRELOAD) into the game or a floor to see, from outside the program,
+// when it presents frames and when its writes reach the disk, with no change to the program:
+//
+//   "present NS CPU_NS"   after every SDL_RenderPresent returns
+//   "synced NS"           after every fsync or fdatasync returns
+//
+// on stderr, NS being CLOCK_MONOTONIC nanoseconds and CPU_NS the user and system time of every
+// thread of the process so far (the renderer's rasterising threads included). Each line is one
+// write(2), so it never interleaves with the program's own lines.
+
+#include <dlfcn.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+struct SDL_Renderer;
+
+namespace {
+
+long long monotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+long long processCpuNs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ns = [](const timeval& t) {
+        return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_usec * 1000LL;
+    };
+    return ns(usage.ru_utime) + ns(usage.ru_stime);
+}
+
+void say(const char* text, int length) {
+    if (length > 0) (void)!::write(2, text, static_cast<std::size_t>(length));
+}
+
+// The next definition of `name` after this library's, as a function of type F.
+template <typename F>
+F next(const char* name) {
+    void* found = dlsym(RTLD_NEXT, name);
+    F f = nullptr;
+    static_assert(sizeof f == sizeof found);
+    std::memcpy(&f, &found, sizeof f);
+    return f;
+}
+
+}  // namespace
+
+extern "C" {
+
+void SDL_RenderPresent(SDL_Renderer* renderer) {
+    using Present = void (*)(SDL_Renderer*);
+    static const Present real = next<Present>("SDL_RenderPresent");
+    real(renderer);
+    char line[64];
+    say(line,
+        std::snprintf(line, sizeof line, "present %lld %lld\n", monotonicNs(), processCpuNs()));
+}
+
+int fsync(int fd) {
+    using Sync = int (*)(int);
+    static const Sync real = next<Sync>("fsync");
+    const int result = real(fd);
+    char line[48];
+    say(line, std::snprintf(line, sizeof line, "synced %lld\n", monotonicNs()));
+    return result;
+}
+
+int fdatasync(int fd) {
+    using Sync = int (*)(int);
+    static const Sync real = next<Sync>("fdatasync");
+    const int result = real(fd);
+    char line[48];
+    say(line, std::snprintf(line, sizeof line, "synced %lld\n", monotonicNs()));
+    return result;
+}
+}
