@@ -959,31 +959,44 @@
   const workers = 'serviceWorker' in navigator && window.isSecureContext && !params.has('no-worker') ? navigator.serviceWorker : null;
   let controlled = !!(workers && workers.controller);
   // Opens the page again under the worker now in charge, so that it runs that worker's build
-  // whole: only while nothing of the game has started (once it runs, it keeps what it has).
-  function openAgain() {
-    if (!status.session && status.firstFrameMs === null) window.location.reload();
-  }
-
-  // The browser may hold the new worker back while the old one runs: its own requests for the
-  // page's icons can wake the old worker just after the page asked. Then this page opens again,
-  // which lets the old worker go, and asks again; after two tries it goes on with the build in
-  // charge (whose files stay while a page of it is open).
-  const HANDOVERS = 'tessary-handovers';
-  function stalled() {
-    let tries = 0;
-    try {
-      tries = Number(sessionStorage.getItem(HANDOVERS)) || 0;
-      sessionStorage.setItem(HANDOVERS, String(tries + 1));
-    } catch (error) {
-      tries = 2; // no session storage: no count, so no second try
+  // whole: only while nothing of the game has started (once it runs, it keeps what it has), and
+  // only once that worker is activated. A navigation that starts while the old worker still
+  // holds the page can be caught between the two: its page, left to a worker on its way out,
+  // never loads.
+  function openAgain(worker) {
+    if (status.session || status.firstFrameMs !== null || !worker) return;
+    if (worker.state === 'activated') {
+      window.location.reload();
+      return;
     }
-    if (tries < 2) openAgain();
-    else load();
+    worker.addEventListener('statechange', function () {
+      if (worker.state === 'activated') openAgain(worker);
+    });
   }
 
-  // Asks the waiting worker, if any, to take charge; resolves to whether it does (the page then
-  // opens again under it).
-  function takeNewBuild(registration) {
+  // The manifest and the icons, asked for only once the page knows which build it runs: the
+  // browser fetches them through the worker in charge, and a request to the old worker while
+  // the new one takes charge wakes it again and holds the hand-over back.
+  function linkIcons() {
+    for (const [rel, href] of [['manifest', 'tessary.webmanifest'], ['icon', 'icon.png'], ['apple-touch-icon', 'icon.png']]) {
+      let link = document.querySelector('link[rel="' + rel + '"]');
+      if (!link) {
+        link = document.createElement('link');
+        link.rel = rel;
+        document.head.appendChild(link);
+      }
+      link.setAttribute('href', href);
+    }
+  }
+
+  // How long a page waits for a worker that said it takes charge before it plays the build in
+  // charge instead: the old worker may be kept busy (by another program's request through it).
+  const HANDOVER_MS = 10000;
+
+  // Asks the waiting worker, if any, to take charge; resolves to whether it does. The page then
+  // opens again once the new worker is activated, or, should that not come in time, goes on
+  // (`goOn`) with the build in charge, whose files stay while a page of it is open.
+  function takeNewBuild(registration, goOn) {
     const waiting = registration && registration.waiting;
     if (!waiting || !workers.controller) return Promise.resolve(false);
     return new Promise(function (resolve) {
@@ -994,27 +1007,28 @@
         answered = true;
         resolve(taking);
       }
-      const before = workers.controller;
       channel.port1.onmessage = function (event) {
         // An answer after the page went on is too late to act on.
         if (answered) return;
         const taking = event.data === 'taking charge';
         answer(taking);
-        if (taking) {
-          setTimeout(function () {
-            if (workers.controller === before) stalled();
-          }, 3000);
-        }
+        if (!taking) return;
+        openAgain(waiting);
+        setTimeout(function () {
+          if (waiting.state !== 'activated') goOn();
+        }, HANDOVER_MS);
       };
       waiting.addEventListener('statechange', function () {
-        if (waiting.state === 'activated' || (answered && waiting.state === 'redundant')) openAgain();
-        else if (waiting.state === 'redundant') answer(false);
+        if (waiting.state !== 'redundant') return;
+        // Replaced by a newer build, or failed: the build in charge plays.
+        if (answered) goOn();
+        else answer(false);
       });
       // A worker that cannot be started does not answer: the page goes on with the build in
       // charge rather than wait for good.
       setTimeout(function () {
         answer(false);
-      }, 10000);
+      }, HANDOVER_MS);
       waiting.postMessage('take charge', [channel.port2]);
     });
   }
@@ -1044,27 +1058,34 @@
     // The first worker takes charge of the page that installed it, of the same build; any later
     // change is a new build.
     workers.addEventListener('controllerchange', function () {
-      if (controlled) openAgain();
+      if (controlled) openAgain(workers.controller);
       controlled = true;
     });
+    let goneOn = false;
+    const goOn = function () {
+      if (goneOn) return;
+      goneOn = true;
+      linkIcons();
+      // The worker in charge may let go of older builds' files once no page needs them.
+      if (workers.controller) workers.controller.postMessage('running ' + build.version, [new MessageChannel().port2]);
+      startWorker();
+      load();
+    };
     workers
       .getRegistration()
-      .then(takeNewBuild, function () {
-        return false;
-      })
+      .then(
+        function (registration) {
+          return takeNewBuild(registration, goOn);
+        },
+        function () {
+          return false;
+        },
+      )
       .then(function (taking) {
-        if (taking) return;
-        try {
-          sessionStorage.removeItem(HANDOVERS);
-        } catch (error) {
-          // Nothing counted.
-        }
-        // The worker in charge may let go of older builds' files once no page needs them.
-        if (workers.controller) workers.controller.postMessage('running ' + build.version, [new MessageChannel().port2]);
-        startWorker();
-        load();
+        if (!taking) goOn();
       });
   } else {
+    linkIcons();
     load();
   }
 
