@@ -1,8 +1,11 @@
 // The service worker: keeps the game's files so that a second visit starts without the network
 // and a reload with no network at all plays on. Every build stamps its list of files into this
-// script (web/make-site.py), so a new build is a new worker with a cache of its own name: it
-// fills it (taking the files that did not change from the old one), and once it is in charge it
-// deletes every older cache. A page that is open meanwhile keeps the build it started with.
+// script (web/make-site.py), so a new build is a new worker with a cache of its own name. It
+// fills that cache with every file of its build, each checked against the build's digests (the
+// files that did not change taken from the old cache), or fails whole and leaves the old build
+// in charge. Then it waits while a page of the old build is open, so that a game in play never
+// has its files changed under it, until the last one closes or a page that is just opening asks
+// it to take charge (tessary-page.js). The older caches go once no page of an older build is open.
 'use strict';
 
 const BUILD = /*BUILD*/null;
@@ -37,6 +40,29 @@ async function unchanged(name) {
   return null;
 }
 
+// The first 16 hex digits of the SHA-256 of `blob`, as make-site.py lists them.
+async function digestOf(blob) {
+  const hash = new Uint8Array(await crypto.subtle.digest('SHA-256', await blob.arrayBuffer()));
+  return Array.from(hash.slice(0, 8), (b) => b.toString(16).padStart(2, '0')).join('');
+}
+
+// `name` as this build has it, from the network, or an error when the host sends something else
+// (another build's file, during a deployment or from a cache on the way).
+async function fetchOfBuild(name) {
+  const response = await fetch(name, { cache: 'no-store' });
+  if (!response.ok) throw new Error(name + ': HTTP ' + response.status);
+  const blob = await response.blob();
+  const entry = BUILD.files[name === './' ? 'index.html' : name];
+  const headers = new Headers(response.headers);
+  if (entry) {
+    if ((await digestOf(blob)) !== entry.digest) throw new Error(name + ': not the file of build ' + BUILD.version);
+    headers.set('X-Tessary-Digest', entry.digest);
+  } else if (name === 'tessary-build.js' && !(await blob.text()).includes('"version": "' + BUILD.version + '"')) {
+    throw new Error(name + ': not the list of build ' + BUILD.version);
+  }
+  return new Response(blob, { status: 200, headers: headers });
+}
+
 self.addEventListener('install', (event) => {
   event.waitUntil(
     (async () => {
@@ -49,54 +75,80 @@ self.addEventListener('install', (event) => {
         wanted.map(async (name) => {
           if (await cache.match(name)) return;
           const kept = await unchanged(name);
-          if (kept) return cache.put(name, kept);
-          const response = await fetch(name, { cache: 'no-store' });
-          if (!response.ok) throw new Error(name + ': HTTP ' + response.status);
-          const entry = BUILD.files[name === './' ? 'index.html' : name];
-          const headers = new Headers(response.headers);
-          if (entry) headers.set('X-Tessary-Digest', entry.digest);
-          await cache.put(name, new Response(await response.blob(), { status: 200, headers: headers }));
+          await cache.put(name, kept || (await fetchOfBuild(name)));
         }),
       );
     })(),
   );
 });
 
+// This site's caches of other builds than this one.
+async function olderCaches() {
+  return (await caches.keys()).filter((key) => key !== CACHE && key.startsWith('tessary-'));
+}
+
 self.addEventListener('activate', (event) => {
   event.waitUntil(
     (async () => {
-      let older = false;
-      for (const key of await caches.keys()) {
-        if (key !== CACHE && key.startsWith('tessary-')) {
-          older = true;
-          await caches.delete(key);
-        }
-      }
+      const older = await olderCaches();
       // The first worker takes charge of the page that installed it (which is of its build).
-      if (!older) await self.clients.claim();
+      if (older.length === 0) await self.clients.claim();
+      // With no page open, nothing uses the old files any more; else they go once a page of
+      // this build finds itself alone (below).
+      else if ((await self.clients.matchAll({ type: 'window', includeUncontrolled: true })).length === 0) {
+        await Promise.all(older.map((key) => caches.delete(key)));
+      }
     })(),
   );
 });
 
 // The build's files come from the cache when it has them, else from the network as they are. A
-// page asks for its files with its build's version (?v=): one of another build goes to the
-// network.
+// page asks for its files with its build's version (?v=), from that build's cache.
 self.addEventListener('fetch', (event) => {
   const name = siteFile(event.request);
   if (!name) return;
   const asked = new URL(event.request.url).searchParams.get('v');
-  if (asked && asked !== BUILD.version) return;
   event.respondWith(
     (async () => {
-      const cache = await caches.open(CACHE);
-      const kept = await cache.match(name);
+      // A page of an older build that is still open goes on with its own files while they last.
+      const kept = await caches.match(name, { cacheName: asked ? 'tessary-' + asked : CACHE });
       if (kept) return kept;
       return fetch(event.request);
     })(),
   );
 });
 
-// The page asks which build is in charge (and so whether what it caches will be used).
+// Whether the page `asking` is the only one of this site open: then no game of the old build is
+// in play anywhere, and this waiting worker may take charge.
+async function alone(asking) {
+  const windows = await self.clients.matchAll({ type: 'window', includeUncontrolled: true });
+  return windows.every((client) => client.id === asking.id);
+}
+
+// The page asks which build is in charge (and so whether what it caches will be used), or, as
+// it opens and before its game has started, asks a waiting worker to take charge; the answer
+// says whether it will.
 self.addEventListener('message', (event) => {
-  if (event.data === 'version' && event.ports[0]) event.ports[0].postMessage(BUILD.version);
+  const port = event.ports[0];
+  if (!port) return;
+  if (event.data === 'version') port.postMessage(BUILD.version);
+  // A page of this build runs, alone: no page needs an older build's files.
+  if (event.data === 'running ' + BUILD.version) {
+    event.waitUntil(
+      (async () => {
+        if (event.source && (await alone(event.source))) await Promise.all((await olderCaches()).map((key) => caches.delete(key)));
+        port.postMessage('done');
+      })(),
+    );
+  }
+  if (event.data === 'take charge') {
+    event.waitUntil(
+      (async () => {
+        const me = self.serviceWorker || self.registration.waiting;
+        const taking = !!event.source && !!me && me.state === 'installed' && (await alone(event.source));
+        port.postMessage(taking ? 'taking charge' : 'waiting');
+        if (taking) await self.skipWaiting();
+      })(),
+    );
+  }
 });

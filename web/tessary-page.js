@@ -950,12 +950,100 @@
   });
 
   // ---- Offline: the service worker --------------------------------------------------------------
-  if ('serviceWorker' in navigator && window.isSecureContext && !params.has('no-worker')) {
-    navigator.serviceWorker
+  // A new build's worker, once it holds every file of that build, waits while a page of the old
+  // build is open: a game in play keeps the files it started with. A page that finds one waiting
+  // as it opens, before anything of its own build has been fetched or run, asks it to take charge
+  // and opens again under it, so that the visit after the one that found a new build runs that
+  // build, every file of it. The worker says no while another page of the site is open (a game
+  // may be in play there); this page then runs the build in charge.
+  const workers = 'serviceWorker' in navigator && window.isSecureContext && !params.has('no-worker') ? navigator.serviceWorker : null;
+  let controlled = !!(workers && workers.controller);
+  // Opens the page again under the worker now in charge, so that it runs that worker's build
+  // whole: only while nothing of the game has started (once it runs, it keeps what it has), and
+  // only once that worker is activated. A navigation that starts while the old worker still
+  // holds the page can be caught between the two: its page, left to a worker on its way out,
+  // never loads.
+  function openAgain(worker) {
+    if (status.session || status.firstFrameMs !== null || !worker) return;
+    if (worker.state === 'activated') {
+      window.location.reload();
+      return;
+    }
+    worker.addEventListener('statechange', function () {
+      if (worker.state === 'activated') openAgain(worker);
+    });
+  }
+
+  // The manifest and the icons, asked for only once the page knows which build it runs: the
+  // browser fetches them through the worker in charge, and a request to the old worker while
+  // the new one takes charge wakes it again and holds the hand-over back.
+  function linkIcons() {
+    for (const [rel, href] of [['manifest', 'tessary.webmanifest'], ['icon', 'icon.png'], ['apple-touch-icon', 'icon.png']]) {
+      let link = document.querySelector('link[rel="' + rel + '"]');
+      if (!link) {
+        link = document.createElement('link');
+        link.rel = rel;
+        document.head.appendChild(link);
+      }
+      link.setAttribute('href', href);
+    }
+  }
+
+  // How long a page waits for a worker that said it takes charge before it plays the build in
+  // charge instead: the old worker may be kept busy (by another program's request through it).
+  const HANDOVER_MS = 10000;
+
+  // Asks the waiting worker, if any, to take charge; resolves to whether it does. The page then
+  // opens again once the new worker is activated, or, should that not come in time, goes on
+  // (`goOn`) with the build in charge, whose files stay while a page of it is open.
+  function takeNewBuild(registration, goOn) {
+    const waiting = registration && registration.waiting;
+    if (!waiting || !workers.controller) return Promise.resolve(false);
+    return new Promise(function (resolve) {
+      const channel = new MessageChannel();
+      let answered = false;
+      function answer(taking) {
+        if (answered) return;
+        answered = true;
+        resolve(taking);
+      }
+      channel.port1.onmessage = function (event) {
+        // An answer after the page went on is too late to act on.
+        if (answered) return;
+        const taking = event.data === 'taking charge';
+        answer(taking);
+        if (!taking) return;
+        openAgain(waiting);
+        setTimeout(function () {
+          if (waiting.state !== 'activated') goOn();
+        }, HANDOVER_MS);
+      };
+      waiting.addEventListener('statechange', function () {
+        if (waiting.state !== 'redundant') return;
+        // Replaced by a newer build, or failed: the build in charge plays.
+        if (answered) goOn();
+        else answer(false);
+      });
+      // A worker that cannot be started does not answer: the page goes on with the build in
+      // charge rather than wait for good.
+      setTimeout(function () {
+        answer(false);
+      }, HANDOVER_MS);
+      waiting.postMessage('take charge', [channel.port2]);
+    });
+  }
+
+  // Registers the worker and looks for a new build: registering again does not, and the
+  // browser's own look after a visit may come late or not at all.
+  function startWorker() {
+    workers
       .register('sw.js', { updateViaCache: 'none' })
       .then(function (registration) {
         status.worker = 'registered';
-        return navigator.serviceWorker.ready;
+        registration.update().catch(function () {
+          // No network: the build in charge plays on.
+        });
+        return workers.ready;
       })
       .then(function () {
         status.worker = 'ready';
@@ -966,7 +1054,40 @@
       });
   }
 
-  load();
+  if (workers) {
+    // The first worker takes charge of the page that installed it, of the same build; any later
+    // change is a new build.
+    workers.addEventListener('controllerchange', function () {
+      if (controlled) openAgain(workers.controller);
+      controlled = true;
+    });
+    let goneOn = false;
+    const goOn = function () {
+      if (goneOn) return;
+      goneOn = true;
+      linkIcons();
+      // The worker in charge may let go of older builds' files once no page needs them.
+      if (workers.controller) workers.controller.postMessage('running ' + build.version, [new MessageChannel().port2]);
+      startWorker();
+      load();
+    };
+    workers
+      .getRegistration()
+      .then(
+        function (registration) {
+          return takeNewBuild(registration, goOn);
+        },
+        function () {
+          return false;
+        },
+      )
+      .then(function (taking) {
+        if (!taking) goOn();
+      });
+  } else {
+    linkIcons();
+    load();
+  }
 
   // ---- For tests and tools ----------------------------------------------------------------------
   window.tessary = {

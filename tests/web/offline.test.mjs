@@ -1,52 +1,84 @@
 // Installable and offline: the page offers a web app manifest, and after one visit its service
 // worker holds every file, so that a reload without any network plays; a new build on the host
-// replaces the old files whole, under a cache of its own, once the old page is gone.
+// replaces the old files whole, under a cache of its own, at the visit after the one that found
+// it, and never while a game of the old build is open in another page.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { appendFileSync, cpSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { appendFileSync, cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { launch, openGame, root, serve, site, waitForFirstFrame, waitForState } from './harness.mjs';
 
-// A copy of the site of the test's own, which the second test builds anew.
-let dir;
-let server;
-before(async () => {
-  dir = mkdtempSync(path.join(tmpdir(), 'tessary-offline-'));
+// A copy of the site of the test's own, served, which a test may build anew.
+async function ownSite(t) {
+  const dir = mkdtempSync(path.join(tmpdir(), 'tessary-offline-'));
   cpSync(site, dir, { recursive: true });
-  server = await serve(dir);
-});
-after(async () => {
-  await server.stop();
-  rmSync(dir, { recursive: true, force: true });
-});
-
-async function offlineReady(page) {
-  await page.waitForFunction(() => window.tessary.offlineReady(), null, { timeout: 30000, polling: 100 });
+  const server = await serve(dir);
+  t.after(async () => {
+    await server.stop();
+    rmSync(dir, { recursive: true, force: true });
+  });
+  return { dir, url: server.url };
 }
 
-// Waits until the worker of build `wanted` is the one in charge.
-async function activated(context, wanted) {
+// Makes the next build in `dir`: its style sheet changed, everything else the same. Gives its
+// version.
+function nextBuild(dir) {
+  appendFileSync(path.join(dir, 'tessary.css'), '\n/* the next build */\n');
+  execFileSync('python3', [path.join(root, 'web', 'make-site.py'), dir]);
+  return /"version": "([0-9a-f]+)"/.exec(readFileSync(path.join(dir, 'tessary-build.js'), 'utf8'))[1];
+}
+
+// Waits until `condition` (run in the page, and awaited there) holds. page.waitForFunction
+// would not do: it takes the promise an async condition gives for a truthy answer.
+async function until(page, what, condition, arg) {
+  for (const deadline = Date.now() + 30000; !(await page.evaluate(condition, arg)); ) {
+    assert.ok(Date.now() < deadline, `${what}: time-out`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+const offlineReady = (page) => until(page, 'every file kept for offline play', () => window.tessary.offlineReady());
+const waitingWorker = () => navigator.serviceWorker.getRegistration().then((r) => !!(r && r.waiting));
+// Waits until the new build's worker has filled its cache and waits to take charge.
+const newWorkerWaiting = (page) => until(page, 'a new build waiting', waitingWorker);
+
+// Waits until the page runs build `wanted` and has drawn its first frame (across the page
+// opening itself again).
+async function running(page, wanted) {
+  await page.waitForFunction(
+    (v) => window.tessaryBuild && window.tessaryBuild.version === v && window.tessary && window.tessary.status.firstFrameMs !== null,
+    wanted,
+    { timeout: 30000, polling: 100 },
+  );
+}
+
+// Waits until the site's workers see `count` pages of the site open: a page closed a moment ago
+// may still count.
+async function openPages(context, count) {
+  const seen = async (worker) =>
+    worker.evaluate(async () => (await self.clients.matchAll({ type: 'window', includeUncontrolled: true })).length).catch(() => null);
   for (const deadline = Date.now() + 30000; ; ) {
-    for (const worker of context.serviceWorkers()) {
-      const state = await worker
-        .evaluate((v) => (BUILD.version === v ? self.serviceWorker.state : null), wanted)
-        .catch(() => null);
-      if (state === 'activated') return;
-    }
-    assert.ok(Date.now() < deadline, 'the new build never took over');
+    const counts = await Promise.all(context.serviceWorkers().map(seen));
+    if (counts.some((n) => n === count) && counts.every((n) => n === null || n === count)) return;
+    assert.ok(Date.now() < deadline, `the site's workers see ${counts} pages, not ${count}`);
     await new Promise((r) => setTimeout(r, 100));
   }
 }
 
 const version = (page) => page.evaluate(() => window.tessaryBuild.version);
 const cacheNames = (page) => page.evaluate(() => caches.keys());
+const styleSheet = (page) => page.evaluate(async () => (await fetch('tessary.css')).text());
+// Waits until the site keeps the files of build `wanted` only.
+const onlyCache = (page, wanted) =>
+  until(page, `only the cache of ${wanted}`, (name) => caches.keys().then((keys) => keys.length === 1 && keys[0] === name), 'tessary-' + wanted);
 
-test('after one visit, a reload without the network plays', async () => {
+test('after one visit, a reload without the network plays', async (t) => {
+  const { url } = await ownSite(t);
   const browser = await launch();
   try {
-    const { page } = await openGame(browser.context, server.url);
+    const { page } = await openGame(browser.context, url);
     const manifest = await page.evaluate(async () => {
       const link = document.querySelector('link[rel="manifest"]');
       return (await fetch(link.href)).json();
@@ -70,46 +102,134 @@ test('after one visit, a reload without the network plays', async () => {
   }
 });
 
-// Skipped for now: in this headless Chromium the new build's worker, once installed and waiting,
-// is not seen to take charge after the old page closes (the old worker stays the active one for
-// as long as the test waits, on a busy machine every time), so the take-over is not shown yet.
-test('a new build replaces the old files', { skip: 'the waiting worker is not seen to take over in headless Chromium' }, async () => {
+test('a new build takes over at the visit after the one that finds it, whole, and the save stays', async (t) => {
+  const { dir, url } = await ownSite(t);
   const browser = await launch();
   try {
-    let { page } = await openGame(browser.context, server.url);
+    const { page } = await openGame(browser.context, url);
     await offlineReady(page);
     const first = await version(page);
-
-    // The next build: its style sheet changed, everything else the same.
-    appendFileSync(path.join(dir, 'tessary.css'), '\n/* the next build */\n');
-    execFileSync('python3', [path.join(root, 'web', 'make-site.py'), dir]);
-    const next = /"version": "([0-9a-f]+)"/.exec(readFileSync(path.join(dir, 'tessary-build.js'), 'utf8'))[1];
+    // The player's progress, in the store, which the new build must find.
+    await page.evaluate(async () => {
+      window.Module.FS.writeFile('/persistent/progress-of-the-player', 'level 7');
+      await window.tessary.persisted();
+    });
+    const next = nextBuild(dir);
     assert.notEqual(next, first);
 
-    // A visit while the old build is open finds the new worker, which fills its cache and waits
-    // for the old page to go; the visit after starts the new build.
+    // The visit that finds the new build plays the old one, every file of it, while the new
+    // worker fills its cache and waits.
     await page.reload();
     await waitForFirstFrame(page);
     assert.equal(await version(page), first);
-    await page.waitForFunction(async () => !!(await navigator.serviceWorker.getRegistration()).waiting, null, {
-      timeout: 30000,
-      polling: 100,
-    });
-    // The new worker takes charge once no page of the old build is open.
-    await page.close();
-    await activated(browser.context, next);
-    ({ page } = await openGame(browser.context, server.url));
-    assert.equal(await version(page), next);
-    const css = await page.evaluate(async () => (await fetch('tessary.css')).text());
-    assert.ok(css.includes('the next build'));
+    await newWorkerWaiting(page);
+    assert.ok(!(await styleSheet(page)).includes('the next build'));
+    assert.ok((await cacheNames(page)).includes('tessary-' + first));
+
+    // The visit after, in the same page (whose reload does not let go of the old worker): the
+    // page hands over before its game starts and opens again under the new build.
+    await page.reload();
+    await running(page, next);
+    assert.ok((await styleSheet(page)).includes('the next build'));
     await offlineReady(page);
-    assert.deepEqual(await cacheNames(page), ['tessary-' + next]);
+    await onlyCache(page, next);
+    assert.equal(
+      await page.evaluate(() => new TextDecoder().decode(window.Module.FS.readFile('/persistent/progress-of-the-player'))),
+      'level 7',
+    );
 
     // And the new build plays without the network.
     await browser.context.setOffline(true);
     await page.reload();
     await waitForFirstFrame(page);
     assert.equal(await version(page), next);
+  } finally {
+    await browser.close();
+  }
+});
+
+test('a game open in another page keeps its build until that page closes', async (t) => {
+  const { dir, url } = await ownSite(t);
+  const browser = await launch();
+  try {
+    const { page: playing } = await openGame(browser.context, url);
+    await offlineReady(playing);
+    const first = await version(playing);
+    const next = nextBuild(dir);
+
+    const other = await browser.context.newPage();
+    await other.goto(url);
+    await running(other, first);
+    await newWorkerWaiting(other);
+    // Opened again while the game is open in the first page: the new build still waits.
+    await other.reload();
+    await running(other, first);
+    assert.ok(await other.evaluate(waitingWorker));
+    // The game in the first page goes on with its own build's files.
+    assert.ok((await cacheNames(playing)).includes('tessary-' + first));
+    assert.ok(!(await styleSheet(playing)).includes('the next build'));
+    await waitForState(playing, (s) => s.alert && s.alert.title === 'Welcome!');
+
+    // Once it is closed, the next opening takes the new build.
+    await playing.close();
+    await openPages(browser.context, 1);
+    await other.reload();
+    await running(other, next);
+    await onlyCache(other, next);
+  } finally {
+    await browser.close();
+  }
+});
+
+test('a deployment caught half way leaves the old build in charge, whole, until it is complete', async (t) => {
+  const { dir, url } = await ownSite(t);
+  const browser = await launch();
+  try {
+    const { page } = await openGame(browser.context, url);
+    await offlineReady(page);
+    const first = await version(page);
+    // The new list of files and worker are on the host, but the style sheet there is still the
+    // old one.
+    const css = path.join(dir, 'tessary.css');
+    const old = readFileSync(css);
+    const next = nextBuild(dir);
+    const listed = readFileSync(css);
+    const put = (bytes) => {
+      writeFileSync(css, bytes);
+      rmSync(css + '.gz', { force: true });
+    };
+    put(old);
+
+    // Each new worker's states, as this page sees them.
+    await page.addInitScript(() => {
+      window.newWorkers = [];
+      navigator.serviceWorker.getRegistration().then((registration) =>
+        registration.addEventListener('updatefound', () => {
+          const worker = registration.installing;
+          const states = [worker.state];
+          window.newWorkers.push(states);
+          worker.addEventListener('statechange', () => states.push(worker.state));
+        }),
+      );
+    });
+    await page.reload();
+    await running(page, first);
+    await until(page, 'the new worker gives up', () => window.newWorkers.some((states) => states.includes('redundant')));
+    assert.equal(await page.evaluate(waitingWorker), false);
+    await page.reload();
+    await running(page, first);
+    assert.ok(!(await styleSheet(page)).includes('the next build'));
+    assert.ok((await cacheNames(page)).includes('tessary-' + first));
+
+    // Once the host has it all, the visit that finds it and the one after take the new build.
+    put(listed);
+    await page.reload();
+    await running(page, first);
+    await newWorkerWaiting(page);
+    await page.reload();
+    await running(page, next);
+    assert.ok((await styleSheet(page)).includes('the next build'));
+    await onlyCache(page, next);
   } finally {
     await browser.close();
   }
