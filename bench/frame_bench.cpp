@@ -4,7 +4,6 @@
 // shipped ones, so texture sizes and glyph counts are those of the game.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <array>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/process_time.h"
 #include "code/textstyles.h"
 #include "config.h"
 #include "platform/sdl/renderer.h"
@@ -157,16 +157,7 @@ class BusyScreen {
     std::int64_t frames_ = 0;
 };
 
-// User and system time of every thread of the process so far, in milliseconds: a renderer that
-// rasterises on threads of its own costs far more than the main thread's time shows.
-double processCpuMs() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto ms = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0;
-    };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
+using tessary::bench::processCpuMs;
 
 // Counts the process's CPU time over the timed frames as "cpu_all_threads_ms" a frame.
 class ProcessCpu {

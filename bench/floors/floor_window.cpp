@@ -24,7 +24,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,29 +31,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/process_time.h"
+
 namespace {
 
-long long monotonicNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
-
-// User and system time of every thread of the process so far.
-long long processCpuNs() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto ns = [](const timeval& t) {
-        return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_usec * 1000LL;
-    };
-    return ns(usage.ru_utime) + ns(usage.ru_stime);
-}
+using tessary::bench::monotonicNs;
+using tessary::bench::processCpuNs;
 
 // The game's default window: portrait, 9:16, as tall as fits the screen.
 void windowSize(int& w, int& h) {

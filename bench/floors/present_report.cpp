@@ -9,31 +9,19 @@
 // write(2), so it never interleaves with the program's own lines.
 
 #include <dlfcn.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
+
+#include "bench/process_time.h"
 
 struct SDL_Renderer;
 
 namespace {
 
-long long monotonicNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
-
-long long processCpuNs() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto ns = [](const timeval& t) {
-        return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_usec * 1000LL;
-    };
-    return ns(usage.ru_utime) + ns(usage.ru_stime);
-}
+using tessary::bench::monotonicNs;
+using tessary::bench::processCpuNs;
 
 void say(const char* text, int length) {
     if (length > 0) (void)!::write(2, text, static_cast<std::size_t>(length));

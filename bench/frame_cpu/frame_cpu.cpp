@@ -14,7 +14,6 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/process_time.h"
 #include "code/app.h"
 #include "code/gameplay/screen.h"
 #include "code/levels/levels.h"
@@ -44,15 +44,6 @@ using platform::TouchPhase;
 using platform::sdl::SdlPtr;
 
 constexpr double kFrameMs = 1000.0 / 60.0;
-
-double cpuMs() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto ms = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0;
-    };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
 
 struct Window {
     SdlPtr<SDL_Window> window;
@@ -137,11 +128,11 @@ struct Sample {
 template <typename Frame>
 Sample measure(int frames, Frame frame) {
     const auto wall = std::chrono::steady_clock::now();
-    const double cpu = cpuMs();
+    const double cpu = tessary::bench::processCpuMs();
     for (int i = 0; i < frames; ++i)
         frame(i);
     Sample s;
-    s.cpuMs = (cpuMs() - cpu) / frames;
+    s.cpuMs = (tessary::bench::processCpuMs() - cpu) / frames;
     s.wallMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count() /
         frames;
