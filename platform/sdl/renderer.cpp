@@ -14,6 +14,7 @@
 #if !defined(__EMSCRIPTEN__)
 #include "platform/sdl/png_rows.h"
 #endif
+#include "platform/sdl/raster.h"
 #include "platform/text.h"
 
 namespace tessary::platform::sdl {
@@ -326,8 +327,10 @@ void ImageDecoder::workUntilStopped() {
     SDL_TLSCleanup();
 }
 
-Renderer::Renderer(SDL_Renderer* target, Runtime& runtime, ImageDecoder* decoder, StillLayers still)
+Renderer::Renderer(SDL_Renderer* target, Runtime& runtime, ImageDecoder* decoder, StillLayers still,
+                   SDL_Surface* surface)
     : target_(target),
+      surface_(surface),
       runtime_(runtime),
       decoder_(decoder),
       keepStillLayers_(still == StillLayers::Kept) {
@@ -348,6 +351,20 @@ const Renderer::Texture* Renderer::texture(const std::string& file, int rows) {
     if (!decoded) decoded = decodeImage(imageCandidates(runtime_, file), rows);
     for (const std::string& problem : decoded->problems)
         runtime_.trace().log(problem);
+    if (decoded->surface && surface_ != nullptr) {
+        if (decoded->surface->format->format != kImageFormat) {
+            runtime_.trace().log(file + ": cannot be converted to the canvas's pixels");
+            missing_.insert(key);
+            return nullptr;
+        }
+        Texture& made = textures_[key];
+        made.serial = ++serials_;
+        made.width = decoded->surface->w;
+        made.height = decoded->surface->h;
+        made.opaque = decoded->opaque;
+        made.pixels = std::move(decoded->surface);
+        return &made;
+    }
     if (decoded->surface) {
         SDL_Surface& surface = *decoded->surface;
         SdlPtr<SDL_Texture> tex(SDL_CreateTextureFromSurface(target_, &surface));
@@ -375,13 +392,13 @@ const Renderer::Texture* Renderer::texture(const std::string& file, int rows) {
 std::size_t Renderer::texturesHeld() const {
     return static_cast<std::size_t>(
         std::count_if(textures_.begin(), textures_.end(),
-                      [](const auto& t) { return t.second.owned != nullptr; }));
+                      [](const auto& t) { return t.second.owned || t.second.pixels; }));
 }
 
 std::size_t Renderer::textureBytes() const {
     std::size_t bytes = 0;
     for (const auto& [key, t] : textures_)
-        if (t.owned) bytes += static_cast<std::size_t>(t.width) * t.height * 4;
+        if (t.owned || t.pixels) bytes += static_cast<std::size_t>(t.width) * t.height * 4;
     return bytes;
 }
 
@@ -555,6 +572,7 @@ void Renderer::keepStill(std::size_t count) {
 }
 
 void Renderer::run(std::size_t first, std::size_t last) {
+    if (surface_ != nullptr) return runOnSurface(first, last);
     for (std::size_t i = first; i < last; ++i) {
         const Command& c = frame_.commands[i];
         SDL_RenderSetClipRect(target_, c.clipped ? &c.clip : nullptr);
@@ -583,6 +601,61 @@ void Renderer::run(std::size_t first, std::size_t last) {
                 break;
         }
     }
+}
+
+void Renderer::runOnSurface(std::size_t first, std::size_t last) {
+    if (first >= last) return;
+    // What the software renderer has queued (a clear, the still layers) lands first.
+    SDL_RenderFlush(target_);
+    if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
+    raster::Target out = raster::Target::of(static_cast<std::uint8_t*>(surface_->pixels),
+                                            surface_->pitch, surface_->w, surface_->h);
+    const auto source = [](const SDL_Surface* s) -> std::optional<raster::Source> {
+        if (s == nullptr) return std::nullopt;
+        return raster::Source{static_cast<const std::uint8_t*>(s->pixels), s->pitch, s->w, s->h};
+    };
+    const auto colour = [](const SDL_Color& c) { return raster::Colour{c.r, c.g, c.b, c.a}; };
+    for (std::size_t i = first; i < last; ++i) {
+        const Command& c = frame_.commands[i];
+        if (c.clipped)
+            out.clipTo(c.clip.x, c.clip.y, c.clip.w, c.clip.h);
+        else
+            out.unclip();
+        const std::optional<raster::Source> picture = source(c.pixels);
+        const raster::Source* from = picture ? &*picture : nullptr;
+        switch (c.kind) {
+            case Command::Kind::Fill:
+                raster::copy(out, nullptr, 0, 0, 0, 0, c.to.x, c.to.y, c.to.w, c.to.h,
+                             colour(c.colour), raster::Blend::Over);
+                break;
+            case Command::Kind::Copy: {
+                const bool replace = c.setsBlend && c.blend == SDL_BLENDMODE_NONE;
+                raster::copy(out, from, c.from.x, c.from.y, c.from.w, c.from.h, c.to.x, c.to.y,
+                             c.to.w, c.to.h, colour(c.colour),
+                             replace ? raster::Blend::Replace : raster::Blend::Over);
+                break;
+            }
+            case Command::Kind::Geometry: {
+                // Quads, four corners each in order round the edge, each of one colour. What
+                // turns is sampled at the nearest pixel, as the software renderer did: it is in
+                // motion, and costs a third as much.
+                const double w = from != nullptr ? from->width : 0;
+                const double h = from != nullptr ? from->height : 0;
+                const auto corner = [&](const SDL_Vertex& v) {
+                    return raster::Corner{v.position.x, v.position.y, v.tex_coord.x * w,
+                                          v.tex_coord.y * h};
+                };
+                for (std::uint32_t q = 0; q + 4 <= c.vertexCount; q += 4) {
+                    const SDL_Vertex* v = &frame_.vertices[c.firstVertex + q];
+                    raster::draw(out, from, corner(v[0]), corner(v[1]), corner(v[3]),
+                                 colour(v[0].color), raster::Blend::Over,
+                                 raster::Sampling::Nearest);
+                }
+                break;
+            }
+        }
+    }
+    if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
 }
 
 Renderer::Command& Renderer::add(Command::Kind kind) {
@@ -755,6 +828,7 @@ void Renderer::listQuad(const Affine& toPixels, const Bounds& dest, const Textur
         c.area = shownArea(c.to, c.clipped ? &c.clip : nullptr, frame_.width, frame_.height);
         if (tex == nullptr) return;
         c.texture = tex->texture;
+        c.pixels = tex->pixels.get();
         c.serial = tex->serial;
         c.from = {static_cast<int>(std::lround(source.xMin)),
                   static_cast<int>(std::lround(source.yMin)),
@@ -801,6 +875,7 @@ void Renderer::listQuad(const Affine& toPixels, const Bounds& dest, const Textur
     c.area = shownArea(x0, y0, x1, y1, c.clipped ? &c.clip : nullptr, frame_.width, frame_.height);
     if (tex != nullptr) {
         c.texture = tex->texture;
+        c.pixels = tex->pixels.get();
         c.serial = tex->serial;
         c.setsBlend = true;
         c.blend = SDL_BLENDMODE_BLEND;
@@ -818,6 +893,7 @@ void Renderer::listGlyphs(const Affine& toPixels, const std::vector<GlyphQuad>& 
             Command& c = add(Command::Kind::Copy);
             c.colour = colour;
             c.texture = tex.texture;
+            c.pixels = tex.pixels.get();
             c.serial = tex.serial;
             c.from = {static_cast<int>(std::lround(q.source.xMin)),
                       static_cast<int>(std::lround(q.source.yMin)),
@@ -832,6 +908,7 @@ void Renderer::listGlyphs(const Affine& toPixels, const std::vector<GlyphQuad>& 
     Command& c = add(Command::Kind::Geometry);
     c.colour = {255, 255, 255, 255};
     c.texture = tex.texture;
+    c.pixels = tex.pixels.get();
     c.serial = tex.serial;
     c.firstVertex = static_cast<std::uint32_t>(frame_.vertices.size());
     c.firstIndex = static_cast<std::uint32_t>(frame_.indices.size());
@@ -885,7 +962,8 @@ SDL_Surface* SoftwareCanvas::render() {
             surface_.reset();
             return nullptr;
         }
-        renderer_ = std::make_unique<Renderer>(software_.get(), runtime_, nullptr, still_);
+        renderer_ =
+            std::make_unique<Renderer>(software_.get(), runtime_, nullptr, still_, surface_.get());
     }
     renderer_->draw();
     SDL_RenderPresent(software_.get());

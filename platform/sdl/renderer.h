@@ -108,9 +108,14 @@ class ImageDecoder {
 // turned nor mirrored are copied as rectangles; turned ones are drawn as textured triangles
 // through their full transform, so rotation and scale compose exactly; a text's glyphs go in one
 // call. On OpenGL, a font atlas that is a white atlas in another flat colour (the same opacity in
-// every pixel) shares the white one's texture, tinted, which draws the same pixels. The software
+// every pixel) shares the white one's texture, tinted, which draws the same pixels. A software
 // renderer keeps every texture its own: its blitters for tinted and untinted copies round a level
 // apart, and its pictures must stay the same.
+//
+// Given the surface a software renderer draws on, the commands are drawn on its pixels directly
+// (raster.h): copies filtered and blended as the GPU does, turned pictures from their nearest
+// pixel, for a fraction of what the software renderer's own blitters and triangles cost. Its
+// pictures are then kept as surfaces, not textures.
 //
 // The letterbox's margins are never left black: the background layer grows to cover the whole
 // output, and a rectangle that covers the whole content area (a dimming) covers the margins too.
@@ -128,9 +133,10 @@ class Renderer {
   public:
     // Whether still layers may be kept in a texture between frames.
     enum class StillLayers { Kept, Redrawn };
-    // `decoder`, when given, may hold images already decoded for this runtime.
+    // `decoder`, when given, may hold images already decoded for this runtime. `surface`, when
+    // given, is the one the software renderer `target` draws on, and must outlive this.
     Renderer(SDL_Renderer* target, Runtime& runtime, ImageDecoder* decoder = nullptr,
-             StillLayers still = StillLayers::Kept);
+             StillLayers still = StillLayers::Kept, SDL_Surface* surface = nullptr);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -149,7 +155,8 @@ class Renderer {
     struct Texture {
         SdlPtr<SDL_Texture> owned;  // null when the texture is another image's
         SDL_Texture* texture = nullptr;
-        std::uint64_t serial = 0;  // one for each texture made, never reused
+        SdlPtr<SDL_Surface> pixels;  // instead of a texture, when drawing on a surface
+        std::uint64_t serial = 0;    // one for each texture made, never reused
         int width = 0;
         int height = 0;
         Color colour{255, 255, 255, 255};  // multiplied into every tint it is drawn with
@@ -167,10 +174,11 @@ class Renderer {
         SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
         SDL_Rect clip{};
         SDL_Color colour{};
-        SDL_Texture* texture = nullptr;  // null for a fill or untextured geometry
-        std::uint64_t serial = 0;        // the texture's
-        SDL_Rect from{};                 // a copy's source
-        SDL_FRect to{};                  // a fill's or a copy's destination
+        SDL_Texture* texture = nullptr;       // null for a fill or untextured geometry
+        const SDL_Surface* pixels = nullptr;  // the picture, when drawing on a surface
+        std::uint64_t serial = 0;             // the texture's
+        SDL_Rect from{};                      // a copy's source
+        SDL_FRect to{};                       // a fill's or a copy's destination
         // Geometry: vertices and indices in the frame's arrays.
         std::uint32_t firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
         double area = 0;  // pixels it covers, roughly: what drawing it costs
@@ -204,10 +212,13 @@ class Renderer {
     Command& add(Command::Kind kind);
     // Draws `frame_`'s commands from `first` up to `last` on the current render target.
     void run(std::size_t first, std::size_t last);
+    // The same, on `surface_`'s pixels.
+    void runOnSurface(std::size_t first, std::size_t last);
     // Takes the output, drawn up to `count` commands of `frame_`, into the still texture.
     void keepStill(std::size_t count);
 
     SDL_Renderer* target_;
+    SDL_Surface* surface_;
     Runtime& runtime_;
     ImageDecoder* decoder_;
     bool software_ = false;
