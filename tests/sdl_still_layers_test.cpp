@@ -18,13 +18,11 @@
 #include <utility>
 #include <vector>
 
-#include "code/app.h"
-#include "code/gameplay/screen.h"
 #include "code/levels/levels.h"
 #include "fakes.h"
 #include "files.h"
+#include "game_driver.h"
 #include "platform/display.h"
-#include "platform/dump.h"
 #include "platform/scrolllist.h"
 #include "platform/sdl/renderer.h"
 
@@ -318,45 +316,20 @@ TEST(StillLayersOnOpenGl, AnAtlasSharedWhileTheFrameIsListedDrawsFromTheSharedTe
 INSTANTIATE_TEST_SUITE_P(Renderers, StillLayers, ::testing::Values(Kind::Software, Kind::OpenGl),
                          [](const auto& info) { return kindName(info.param); });
 
-// The whole game on the recording platform, on a 320 x 480 phone.
-class Game {
-  public:
-    explicit Game(std::optional<platform::OpenPuzzle> open) : fixture_(device()) {
-        options_.dataDir = (folder_ / "data").string();
-        options_.open = std::move(open);
-        app_ = std::make_unique<Tessary>(fixture_.runtime, options_);
-        EXPECT_TRUE(app_->start().isOk());
-        fixture_.runtime.settle();
-        fixture_.runtime.deliverAppEvent(platform::AppEvent::Start);
-    }
-    ~Game() { app_.reset(); }
-    void wait(double ms) { fixture_.wait(ms); }
-    bool tap(const std::string& name) {
-        platform::DisplayObject* o = platform::findByName(fixture_.runtime, name);
-        if (o == nullptr) return false;
-        const platform::Bounds b = o->contentBounds();
-        fixture_.tap((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
-        return true;
-    }
-    platform::Runtime& runtime() { return fixture_.runtime; }
-
-  private:
-    static platform::DeviceInfo device() {
-        platform::DeviceInfo d;
-        d.model = "Phone";
-        d.pixelWidth = 320;
-        d.pixelHeight = 480;
-        return d;
-    }
-    const testing::TempDir folder_{"tessary-still-game-"};
-    testing::TestRuntime fixture_;
-    platform::Options options_;
-    std::unique_ptr<Tessary> app_;
-};
+// How these tests start the game: on a 320 x 480 phone, in a folder of its own.
+testing::GameStart phone(std::optional<platform::OpenPuzzle> open) {
+    testing::GameStart start;
+    start.device.model = "Phone";
+    start.device.pixelWidth = 320;
+    start.device.pixelHeight = 480;
+    start.open = std::move(open);
+    start.folderPrefix = "tessary-still-game-";
+    return start;
+}
 
 // Frame after frame of the game's animations, drawn both ways: the same pictures, and most of
 // them from the still layers.
-void expectSameFrames(TwoRenderers& renderers, Game& game, int frames,
+void expectSameFrames(TwoRenderers& renderers, testing::GameDriver& game, int frames,
                       const std::function<void(int)>& step) {
     int kept = 0;
     for (int i = 0; i < frames; ++i) {
@@ -374,32 +347,26 @@ void expectSameFrames(TwoRenderers& renderers, Game& game, int frames,
 class GameAnimations : public ::testing::TestWithParam<Kind> {};
 
 TEST_P(GameAnimations, TheStarBurstWithItsCoinAwardIsDrawnAsWhole) {
-    Game game(platform::OpenPuzzle{"level", 1, 1});
+    testing::GameDriver game(phone(platform::OpenPuzzle{"level", 1, 1}));
+    ASSERT_EQ(game.problem(), "");
     TwoRenderers renderers(GetParam(), game.runtime());
     if (!renderers.ready()) GTEST_SKIP() << "no OpenGL renderer here";
-    auto* scene = dynamic_cast<gameplay::GameplayScene*>(game.runtime().scenes().current());
-    ASSERT_NE(scene, nullptr);
-    ASSERT_NE(scene->board(), nullptr);
     renderers.kept();
-    for (const std::string& letter : scene->board()->answerLetters())
-        ASSERT_TRUE(game.tap("tile:" + std::to_string(scene->board()->freeTileWithLetter(letter))));
-    ASSERT_TRUE(scene->isWon());
+    ASSERT_TRUE(game.solveByTouch());
     // The fade, the stars, and the award's coin and amount showing at 0.75 s.
     expectSameFrames(renderers, game, 70, [](int) {});
 }
 
 TEST_P(GameAnimations, TheLevelListRunningOnIsDrawnAsWhole) {
-    Game game(std::nullopt);
+    testing::GameDriver game(phone(std::nullopt));
+    ASSERT_EQ(game.problem(), "");
     TwoRenderers renderers(GetParam(), game.runtime());
     if (!renderers.ready()) GTEST_SKIP() << "no OpenGL renderer here";
     // The title's opening first, then the list.
     expectSameFrames(renderers, game, 30, [](int) {});
     game.wait(2000);
-    while (game.runtime().alerts().isOpen())
-        game.runtime().alerts().closeWithoutButton();
-    game.runtime().scenes().gotoScene("levels");
-    game.runtime().settle();
-    auto* levels = dynamic_cast<LevelsScene*>(game.runtime().scenes().current());
+    game.closeDialogs();
+    auto* levels = game.show<LevelsScene>("levels");
     ASSERT_NE(levels, nullptr);
     platform::Runtime& runtime = game.runtime();
     expectSameFrames(renderers, game, 40, [&](int i) {
