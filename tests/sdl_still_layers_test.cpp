@@ -6,9 +6,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 #include <cstring>
 #include <functional>
@@ -22,6 +19,7 @@
 #include "fakes.h"
 #include "files.h"
 #include "game_driver.h"
+#include "hidden_gl_window.h"
 #include "platform/display.h"
 #include "platform/scrolllist.h"
 #include "platform/sdl/renderer.h"
@@ -53,28 +51,6 @@ void writePng(const std::filesystem::path& file, int side, Uint8 red) {
     ASSERT_EQ(IMG_SavePNG(surface.get(), file.c_str()), 0) << IMG_GetError();
 }
 
-// SDL's offscreen video, started on first use and kept to the end of the process.
-bool offscreenVideo() {
-    static const bool started = [] {
-        const char* current = SDL_GetCurrentVideoDriver();
-        return (current != nullptr && std::string(current) == "offscreen") ||
-               SDL_VideoInit("offscreen") == 0;
-    }();
-    return started;
-}
-
-// Mesa's llvmpipe keeps allocations of its compiled shaders that LeakSanitizer cannot trace.
-struct DriverAllocations {
-#if defined(__SANITIZE_ADDRESS__)
-    DriverAllocations() {
-        __lsan_disable();
-    }
-    ~DriverAllocations() {
-        __lsan_enable();
-    }
-#endif
-};
-
 // Draws one runtime twice a frame: once keeping still layers, once drawing everything, and
 // gives both pictures.
 class TwoRenderers {
@@ -86,31 +62,13 @@ class TwoRenderers {
                 runtime, Renderer::StillLayers::Redrawn);
             return;
         }
-        if (!offscreenVideo()) return;
-        leaks_.emplace();
         // A window and a context for each: they share no texture or state.
         const platform::DeviceInfo& device = runtime.device();
-        for (Output& out : outputs_) {
-            out.window.reset(SDL_CreateWindow("test", 0, 0, device.pixelWidth, device.pixelHeight,
-                                              SDL_WINDOW_HIDDEN));
-            if (out.window)
-                out.target.reset(
-                    SDL_CreateRenderer(out.window.get(), -1, SDL_RENDERER_ACCELERATED));
-            SDL_RendererInfo info{};
-            if (!out.target || SDL_GetRendererInfo(out.target.get(), &info) != 0 ||
-                std::string(info.name).rfind("opengl", 0) != 0)
-                return;
-        }
-        outputs_[0].renderer = std::make_unique<Renderer>(outputs_[0].target.get(), runtime);
-        outputs_[1].renderer = std::make_unique<Renderer>(outputs_[1].target.get(), runtime,
+        for (Output& out : outputs_)
+            if (out.gl.emplace(device.pixelWidth, device.pixelHeight).target() == nullptr) return;
+        outputs_[0].renderer = std::make_unique<Renderer>(outputs_[0].gl->target(), runtime);
+        outputs_[1].renderer = std::make_unique<Renderer>(outputs_[1].gl->target(), runtime,
                                                           nullptr, Renderer::StillLayers::Redrawn);
-    }
-    ~TwoRenderers() {
-        for (Output& out : outputs_) {
-            out.renderer.reset();
-            out.target.reset();
-            out.window.reset();
-        }
     }
     TwoRenderers(const TwoRenderers&) = delete;
     TwoRenderers& operator=(const TwoRenderers&) = delete;
@@ -127,7 +85,8 @@ class TwoRenderers {
     // A new output size; the runtime lays its content out for it.
     void resize(int width, int height) {
         for (Output& out : outputs_)
-            if (out.window) SDL_SetWindowSize(out.window.get(), width, height);
+            if (out.gl && out.gl->window() != nullptr)
+                SDL_SetWindowSize(out.gl->window(), width, height);
         runtime_.setScreenSize(width, height);
     }
 
@@ -146,27 +105,25 @@ class TwoRenderers {
         Output& out = outputs_[keep ? 0 : 1];
         out.renderer->draw();
         int w = 0, h = 0;
-        SDL_GetRendererOutputSize(out.target.get(), &w, &h);
+        SDL_GetRendererOutputSize(out.gl->target(), &w, &h);
         std::vector<Uint8> rgba(static_cast<std::size_t>(w) * h * 4);
-        if (SDL_RenderReadPixels(out.target.get(), nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(),
+        if (SDL_RenderReadPixels(out.gl->target(), nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(),
                                  w * 4) != 0)
             return {};
         // OpenGL's framebuffer need not keep an opacity: the colours are the picture.
         std::vector<Uint8> rgb;
         for (std::size_t i = 0; i < rgba.size(); ++i)
             if (i % 4 != 3) rgb.push_back(rgba[i]);
-        SDL_RenderPresent(out.target.get());
+        SDL_RenderPresent(out.gl->target());
         return rgb;
     }
 
     Kind kind_;
     platform::Runtime& runtime_;
-    std::optional<DriverAllocations> leaks_;
     std::unique_ptr<platform::sdl::SoftwareCanvas> kept_, whole_;
     struct Output {
-        SdlPtr<SDL_Window> window;
-        SdlPtr<SDL_Renderer> target;
-        std::unique_ptr<Renderer> renderer;
+        std::optional<testing::HiddenGlWindow> gl;
+        std::unique_ptr<Renderer> renderer;  // ends before its window
     };
     Output outputs_[2];  // keeping still layers, and drawing everything
 };
