@@ -11,17 +11,13 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "code/app.h"
 #include "code/content.h"
 #include "code/gameplay/screen.h"
-#include "platform/dump.h"
 #include "platform/sdl/renderer.h"
-#include "tests/fakes.h"
-#include "tests/files.h"
+#include "tests/game_driver.h"
 
 namespace {
 
@@ -70,22 +66,12 @@ double percentile(std::vector<double> values, double share) {
 }
 
 // The game started on a fresh store and standing on level 1 puzzle 1.
-class PuzzleGame {
+class PuzzleGame : public testing::GameDriver {
   public:
-    PuzzleGame() : fixture_(device()) {
-        // The recording fixture keeps the trace in memory; a long run would measure that.
-        fixture_.runtime.trace().keepInMemory(false);
-        options_.dataDir = (folder_ / "data").string();
-        options_.open = platform::OpenPuzzle{"level", 1, 1};
-        app_ = std::make_unique<Tessary>(fixture_.runtime, options_);
-        if (platform::Status s = app_->start(); !s) problem_ = s.message();
-        fixture_.runtime.settle();
-        if (screen() == nullptr) problem_ += " the puzzle screen did not open";
-    }
-    ~PuzzleGame() { app_.reset(); }
+    PuzzleGame() : GameDriver(start()) {}
 
     void select(const Selection& s) {
-        Settings& settings = app_->settings();
+        Settings& settings = app().settings();
         if (s.theme)
             settings.loadTheme(s.pack);
         else
@@ -93,57 +79,22 @@ class PuzzleGame {
         settings.puzzleNumber = s.puzzle;
     }
     // Enters the screen afresh (a reload when it is already shown).
-    void enter() {
-        fixture_.runtime.scenes().gotoScene("gameplay");
-        fixture_.runtime.settle();
-    }
-    void frame() { fixture_.wait(kFrameMs); }
-    void wait(double ms) { fixture_.wait(ms); }
-    gameplay::GameplayScene* screen() {
-        return dynamic_cast<gameplay::GameplayScene*>(fixture_.runtime.scenes().current());
-    }
-    // Taps the centre of the object with that automation name; false when none is shown.
-    bool tap(const std::string& name) {
-        platform::DisplayObject* o = platform::findByName(fixture_.runtime, name);
-        if (o == nullptr) return false;
-        const platform::Bounds b = o->contentBounds();
-        fixture_.tap((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
-        return true;
-    }
-    // Spells the answer by tapping, for each letter, the lowest free tile that bears it.
-    bool solveByTouch() {
-        gameplay::GameplayScene* scene = screen();
-        if (scene == nullptr || scene->board() == nullptr) return false;
-        for (const std::string& letter : scene->board()->answerLetters()) {
-            const int t = scene->board()->freeTileWithLetter(letter);
-            if (t == 0 || !tap("tile:" + std::to_string(t))) return false;
-        }
-        return scene->isWon();
-    }
-    // Answers a prompt that a win may have brought up.
-    void dismissDialogs() {
-        while (fixture_.runtime.alerts().isOpen())
-            fixture_.runtime.alerts().press(1);
-    }
+    void enter() { show<gameplay::GameplayScene>("gameplay"); }
+    void frame() { wait(kFrameMs); }
     // The recording mixer keeps every sound played; a long run would measure that list.
-    void forgetRecordedSounds() { fixture_.sounds->played.clear(); }
-    Tessary& app() { return *app_; }
-    platform::Runtime& runtime() { return fixture_.runtime; }
-    const std::string& problem() const { return problem_; }
+    void forgetRecordedSounds() { fixture().sounds->played.clear(); }
 
   private:
-    static platform::DeviceInfo device() {
-        platform::DeviceInfo d;
-        d.pixelWidth = 640;
-        d.pixelHeight = 1136;
-        return d;
+    static testing::GameStart start() {
+        testing::GameStart start;
+        start.device.pixelWidth = 640;
+        start.device.pixelHeight = 1136;
+        start.open = platform::OpenPuzzle{"level", 1, 1};
+        start.folderPrefix = "tessary-gameplay-bench-";
+        start.keepTrace = false;
+        start.deliverStart = false;
+        return start;
     }
-
-    const testing::TempDir folder_{"tessary-gameplay-bench-"};
-    testing::TestRuntime fixture_;
-    platform::Options options_;
-    std::unique_ptr<Tessary> app_;
-    std::string problem_;
 };
 
 // Every puzzle once per iteration: the scene change and the build alone, and up to the end of the
@@ -195,7 +146,7 @@ void BM_StarBurstFrame(benchmark::State& state) {
     for (auto _ : state) {
         if (frames == kBurstFrames) {
             state.PauseTiming();
-            game.dismissDialogs();
+            game.answerDialogs();
             game.select({false, 1, puzzle});
             puzzle = puzzle % kPuzzlesPerLevel + 1;
             game.enter();
@@ -231,7 +182,7 @@ void BM_BotSolvesEveryPuzzle(benchmark::State& state) {
                 game.select(s);
                 game.enter();
             }
-            game.dismissDialogs();
+            game.answerDialogs();
             if (!game.solveByTouch()) {
                 state.SkipWithError(("stuck on " + std::string(s.theme ? "theme " : "level ") +
                                      std::to_string(s.pack) + " puzzle " + std::to_string(s.puzzle))
@@ -240,7 +191,7 @@ void BM_BotSolvesEveryPuzzle(benchmark::State& state) {
             }
             ++solved;
             game.wait(120);
-            game.dismissDialogs();
+            game.answerDialogs();
             game.tap("continue");
             game.forgetRecordedSounds();
             if (solved == 100) afterHundred = memoryNow();

@@ -13,9 +13,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 #include <algorithm>
 #include <cstring>
@@ -33,6 +30,7 @@
 
 #include "fakes.h"
 #include "files.h"
+#include "hidden_gl_window.h"
 #include "platform/display.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/png_rows.h"
@@ -81,19 +79,8 @@ class Screen {
             canvas_ = std::make_unique<platform::sdl::SoftwareCanvas>(rt.runtime);
             return;
         }
-        if (!offscreenVideo()) return;
-        leaks_.emplace();
-        window_.reset(SDL_CreateWindow("test", 0, 0, 40, 40, SDL_WINDOW_HIDDEN));
-        if (window_) target_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED));
-        SDL_RendererInfo info{};
-        if (target_ && SDL_GetRendererInfo(target_.get(), &info) == 0 &&
-            std::string(info.name).rfind("opengl", 0) == 0)
-            renderer_ = std::make_unique<platform::sdl::Renderer>(target_.get(), rt.runtime);
-    }
-    ~Screen() {
-        renderer_.reset();
-        target_.reset();
-        window_.reset();
+        if (SDL_Renderer* target = gl_.emplace(40, 40).target())
+            renderer_ = std::make_unique<platform::sdl::Renderer>(target, rt.runtime);
     }
     Screen(const Screen&) = delete;
     Screen& operator=(const Screen&) = delete;
@@ -121,7 +108,7 @@ class Screen {
                             static_cast<Uint8*>(surface->pixels) + y * surface->pitch, 160);
         } else {
             renderer_->draw();
-            if (SDL_RenderReadPixels(target_.get(), nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(),
+            if (SDL_RenderReadPixels(gl_->target(), nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(),
                                      160) != 0)
                 return {};
         }
@@ -157,31 +144,9 @@ class Screen {
     testing::TestRuntime rt;
 
   private:
-    // SDL's offscreen video, started on first use and kept to the end of the process: stopping
-    // it unloads the OpenGL driver, whose last allocations would then look leaked.
-    static bool offscreenVideo() {
-        static const bool started = SDL_VideoInit("offscreen") == 0;
-        return started;
-    }
-
-    // Mesa's llvmpipe keeps allocations of its compiled shaders that LeakSanitizer cannot trace:
-    // what this thread allocates while OpenGL draws is not counted.
-    struct DriverAllocations {
-#if defined(__SANITIZE_ADDRESS__)
-        DriverAllocations() {
-            __lsan_disable();
-        }
-        ~DriverAllocations() {
-            __lsan_enable();
-        }
-#endif
-    };
-    // Declared before the window and renderer, so that it ends after they are gone.
-    std::optional<DriverAllocations> leaks_;
     std::unique_ptr<platform::sdl::SoftwareCanvas> canvas_;
-    platform::sdl::SdlPtr<SDL_Window> window_;
-    platform::sdl::SdlPtr<SDL_Renderer> target_;
-    std::unique_ptr<platform::sdl::Renderer> renderer_;
+    std::optional<testing::HiddenGlWindow> gl_;
+    std::unique_ptr<platform::sdl::Renderer> renderer_;  // ends before the window it draws in
 };
 
 struct ShareCase {

@@ -6,9 +6,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 #include <cstring>
 #include <functional>
@@ -18,13 +15,12 @@
 #include <utility>
 #include <vector>
 
-#include "code/app.h"
-#include "code/gameplay/screen.h"
 #include "code/levels/levels.h"
 #include "fakes.h"
 #include "files.h"
+#include "game_driver.h"
+#include "hidden_gl_window.h"
 #include "platform/display.h"
-#include "platform/dump.h"
 #include "platform/scrolllist.h"
 #include "platform/sdl/renderer.h"
 
@@ -55,28 +51,6 @@ void writePng(const std::filesystem::path& file, int side, Uint8 red) {
     ASSERT_EQ(IMG_SavePNG(surface.get(), file.c_str()), 0) << IMG_GetError();
 }
 
-// SDL's offscreen video, started on first use and kept to the end of the process.
-bool offscreenVideo() {
-    static const bool started = [] {
-        const char* current = SDL_GetCurrentVideoDriver();
-        return (current != nullptr && std::string(current) == "offscreen") ||
-               SDL_VideoInit("offscreen") == 0;
-    }();
-    return started;
-}
-
-// Mesa's llvmpipe keeps allocations of its compiled shaders that LeakSanitizer cannot trace.
-struct DriverAllocations {
-#if defined(__SANITIZE_ADDRESS__)
-    DriverAllocations() {
-        __lsan_disable();
-    }
-    ~DriverAllocations() {
-        __lsan_enable();
-    }
-#endif
-};
-
 // Draws one runtime twice a frame: once keeping still layers, once drawing everything, and
 // gives both pictures.
 class TwoRenderers {
@@ -88,31 +62,13 @@ class TwoRenderers {
                 runtime, Renderer::StillLayers::Redrawn);
             return;
         }
-        if (!offscreenVideo()) return;
-        leaks_.emplace();
         // A window and a context for each: they share no texture or state.
         const platform::DeviceInfo& device = runtime.device();
-        for (Output& out : outputs_) {
-            out.window.reset(SDL_CreateWindow("test", 0, 0, device.pixelWidth, device.pixelHeight,
-                                              SDL_WINDOW_HIDDEN));
-            if (out.window)
-                out.target.reset(
-                    SDL_CreateRenderer(out.window.get(), -1, SDL_RENDERER_ACCELERATED));
-            SDL_RendererInfo info{};
-            if (!out.target || SDL_GetRendererInfo(out.target.get(), &info) != 0 ||
-                std::string(info.name).rfind("opengl", 0) != 0)
-                return;
-        }
-        outputs_[0].renderer = std::make_unique<Renderer>(outputs_[0].target.get(), runtime);
-        outputs_[1].renderer = std::make_unique<Renderer>(outputs_[1].target.get(), runtime,
+        for (Output& out : outputs_)
+            if (out.gl.emplace(device.pixelWidth, device.pixelHeight).target() == nullptr) return;
+        outputs_[0].renderer = std::make_unique<Renderer>(outputs_[0].gl->target(), runtime);
+        outputs_[1].renderer = std::make_unique<Renderer>(outputs_[1].gl->target(), runtime,
                                                           nullptr, Renderer::StillLayers::Redrawn);
-    }
-    ~TwoRenderers() {
-        for (Output& out : outputs_) {
-            out.renderer.reset();
-            out.target.reset();
-            out.window.reset();
-        }
     }
     TwoRenderers(const TwoRenderers&) = delete;
     TwoRenderers& operator=(const TwoRenderers&) = delete;
@@ -129,7 +85,8 @@ class TwoRenderers {
     // A new output size; the runtime lays its content out for it.
     void resize(int width, int height) {
         for (Output& out : outputs_)
-            if (out.window) SDL_SetWindowSize(out.window.get(), width, height);
+            if (out.gl && out.gl->window() != nullptr)
+                SDL_SetWindowSize(out.gl->window(), width, height);
         runtime_.setScreenSize(width, height);
     }
 
@@ -148,27 +105,25 @@ class TwoRenderers {
         Output& out = outputs_[keep ? 0 : 1];
         out.renderer->draw();
         int w = 0, h = 0;
-        SDL_GetRendererOutputSize(out.target.get(), &w, &h);
+        SDL_GetRendererOutputSize(out.gl->target(), &w, &h);
         std::vector<Uint8> rgba(static_cast<std::size_t>(w) * h * 4);
-        if (SDL_RenderReadPixels(out.target.get(), nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(),
+        if (SDL_RenderReadPixels(out.gl->target(), nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(),
                                  w * 4) != 0)
             return {};
         // OpenGL's framebuffer need not keep an opacity: the colours are the picture.
         std::vector<Uint8> rgb;
         for (std::size_t i = 0; i < rgba.size(); ++i)
             if (i % 4 != 3) rgb.push_back(rgba[i]);
-        SDL_RenderPresent(out.target.get());
+        SDL_RenderPresent(out.gl->target());
         return rgb;
     }
 
     Kind kind_;
     platform::Runtime& runtime_;
-    std::optional<DriverAllocations> leaks_;
     std::unique_ptr<platform::sdl::SoftwareCanvas> kept_, whole_;
     struct Output {
-        SdlPtr<SDL_Window> window;
-        SdlPtr<SDL_Renderer> target;
-        std::unique_ptr<Renderer> renderer;
+        std::optional<testing::HiddenGlWindow> gl;
+        std::unique_ptr<Renderer> renderer;  // ends before its window
     };
     Output outputs_[2];  // keeping still layers, and drawing everything
 };
@@ -318,45 +273,20 @@ TEST(StillLayersOnOpenGl, AnAtlasSharedWhileTheFrameIsListedDrawsFromTheSharedTe
 INSTANTIATE_TEST_SUITE_P(Renderers, StillLayers, ::testing::Values(Kind::Software, Kind::OpenGl),
                          [](const auto& info) { return kindName(info.param); });
 
-// The whole game on the recording platform, on a 320 x 480 phone.
-class Game {
-  public:
-    explicit Game(std::optional<platform::OpenPuzzle> open) : fixture_(device()) {
-        options_.dataDir = (folder_ / "data").string();
-        options_.open = std::move(open);
-        app_ = std::make_unique<Tessary>(fixture_.runtime, options_);
-        EXPECT_TRUE(app_->start().isOk());
-        fixture_.runtime.settle();
-        fixture_.runtime.deliverAppEvent(platform::AppEvent::Start);
-    }
-    ~Game() { app_.reset(); }
-    void wait(double ms) { fixture_.wait(ms); }
-    bool tap(const std::string& name) {
-        platform::DisplayObject* o = platform::findByName(fixture_.runtime, name);
-        if (o == nullptr) return false;
-        const platform::Bounds b = o->contentBounds();
-        fixture_.tap((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
-        return true;
-    }
-    platform::Runtime& runtime() { return fixture_.runtime; }
-
-  private:
-    static platform::DeviceInfo device() {
-        platform::DeviceInfo d;
-        d.model = "Phone";
-        d.pixelWidth = 320;
-        d.pixelHeight = 480;
-        return d;
-    }
-    const testing::TempDir folder_{"tessary-still-game-"};
-    testing::TestRuntime fixture_;
-    platform::Options options_;
-    std::unique_ptr<Tessary> app_;
-};
+// How these tests start the game: on a 320 x 480 phone, in a folder of its own.
+testing::GameStart phone(std::optional<platform::OpenPuzzle> open) {
+    testing::GameStart start;
+    start.device.model = "Phone";
+    start.device.pixelWidth = 320;
+    start.device.pixelHeight = 480;
+    start.open = std::move(open);
+    start.folderPrefix = "tessary-still-game-";
+    return start;
+}
 
 // Frame after frame of the game's animations, drawn both ways: the same pictures, and most of
 // them from the still layers.
-void expectSameFrames(TwoRenderers& renderers, Game& game, int frames,
+void expectSameFrames(TwoRenderers& renderers, testing::GameDriver& game, int frames,
                       const std::function<void(int)>& step) {
     int kept = 0;
     for (int i = 0; i < frames; ++i) {
@@ -374,32 +304,26 @@ void expectSameFrames(TwoRenderers& renderers, Game& game, int frames,
 class GameAnimations : public ::testing::TestWithParam<Kind> {};
 
 TEST_P(GameAnimations, TheStarBurstWithItsCoinAwardIsDrawnAsWhole) {
-    Game game(platform::OpenPuzzle{"level", 1, 1});
+    testing::GameDriver game(phone(platform::OpenPuzzle{"level", 1, 1}));
+    ASSERT_EQ(game.problem(), "");
     TwoRenderers renderers(GetParam(), game.runtime());
     if (!renderers.ready()) GTEST_SKIP() << "no OpenGL renderer here";
-    auto* scene = dynamic_cast<gameplay::GameplayScene*>(game.runtime().scenes().current());
-    ASSERT_NE(scene, nullptr);
-    ASSERT_NE(scene->board(), nullptr);
     renderers.kept();
-    for (const std::string& letter : scene->board()->answerLetters())
-        ASSERT_TRUE(game.tap("tile:" + std::to_string(scene->board()->freeTileWithLetter(letter))));
-    ASSERT_TRUE(scene->isWon());
+    ASSERT_TRUE(game.solveByTouch());
     // The fade, the stars, and the award's coin and amount showing at 0.75 s.
     expectSameFrames(renderers, game, 70, [](int) {});
 }
 
 TEST_P(GameAnimations, TheLevelListRunningOnIsDrawnAsWhole) {
-    Game game(std::nullopt);
+    testing::GameDriver game(phone(std::nullopt));
+    ASSERT_EQ(game.problem(), "");
     TwoRenderers renderers(GetParam(), game.runtime());
     if (!renderers.ready()) GTEST_SKIP() << "no OpenGL renderer here";
     // The title's opening first, then the list.
     expectSameFrames(renderers, game, 30, [](int) {});
     game.wait(2000);
-    while (game.runtime().alerts().isOpen())
-        game.runtime().alerts().closeWithoutButton();
-    game.runtime().scenes().gotoScene("levels");
-    game.runtime().settle();
-    auto* levels = dynamic_cast<LevelsScene*>(game.runtime().scenes().current());
+    game.closeDialogs();
+    auto* levels = game.show<LevelsScene>("levels");
     ASSERT_NE(levels, nullptr);
     platform::Runtime& runtime = game.runtime();
     expectSameFrames(renderers, game, 40, [&](int i) {

@@ -22,20 +22,17 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "bench/process_time.h"
-#include "code/app.h"
-#include "code/gameplay/screen.h"
 #include "code/levels/levels.h"
-#include "platform/dump.h"
 #include "platform/scrolllist.h"
 #include "platform/sdl/renderer.h"
-#include "tests/fakes.h"
-#include "tests/files.h"
+#include "tests/game_driver.h"
 
 namespace {
 
@@ -53,71 +50,35 @@ struct Window {
 };
 
 // The whole game on the recording platform, drawn into the window by the game's renderer.
-class Game {
+class Game : public testing::GameDriver {
   public:
     Game(Window& window, std::optional<platform::OpenPuzzle> open)
-        : window_(window), fixture_(device(window)) {
-        fixture_.runtime.trace().keepInMemory(false);
-        options_.dataDir = (folder_ / "data").string();
-        options_.open = std::move(open);
-        app_ = std::make_unique<Tessary>(fixture_.runtime, options_);
-        if (platform::Status s = app_->start(); !s) problem_ = s.message();
-        fixture_.runtime.settle();
-        fixture_.runtime.deliverAppEvent(platform::AppEvent::Start);
-        drawing_ =
-            std::make_unique<platform::sdl::Renderer>(window.renderer.get(), fixture_.runtime);
-    }
-    ~Game() {
-        drawing_.reset();
-        app_.reset();
-    }
-    void wait(double ms) { fixture_.wait(ms); }
+        : GameDriver(start(window, std::move(open))),
+          window_(window),
+          drawing_(std::make_unique<platform::sdl::Renderer>(window.renderer.get(), runtime())) {}
     // One frame of the game, drawn and presented.
     void frame() {
-        fixture_.wait(kFrameMs);
+        wait(kFrameMs);
         draw();
     }
     void draw() {
         drawing_->draw();
         SDL_RenderPresent(window_.renderer.get());
     }
-    bool tap(const std::string& name) {
-        platform::DisplayObject* o = platform::findByName(fixture_.runtime, name);
-        if (o == nullptr) return false;
-        const platform::Bounds b = o->contentBounds();
-        fixture_.tap((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
-        return true;
-    }
-    bool solve() {
-        auto* scene = dynamic_cast<gameplay::GameplayScene*>(fixture_.runtime.scenes().current());
-        if (scene == nullptr || scene->board() == nullptr) return false;
-        for (const std::string& letter : scene->board()->answerLetters()) {
-            const int t = scene->board()->freeTileWithLetter(letter);
-            if (t == 0 || !tap("tile:" + std::to_string(t))) return false;
-        }
-        return scene->isWon();
-    }
-    void closeDialogs() {
-        while (fixture_.runtime.alerts().isOpen())
-            fixture_.runtime.alerts().closeWithoutButton();
-    }
-    platform::Runtime& runtime() { return fixture_.runtime; }
-    const std::string& problem() const { return problem_; }
 
   private:
-    static platform::DeviceInfo device(const Window& window) {
-        platform::DeviceInfo d;
-        d.pixelWidth = window.width;
-        d.pixelHeight = window.height;
-        return d;
+    static testing::GameStart start(const Window& window,
+                                    std::optional<platform::OpenPuzzle> open) {
+        testing::GameStart start;
+        start.device.pixelWidth = window.width;
+        start.device.pixelHeight = window.height;
+        start.open = std::move(open);
+        start.folderPrefix = "tessary-frame-cpu-";
+        start.keepTrace = false;
+        return start;
     }
     Window& window_;
-    const testing::TempDir folder_{"tessary-frame-cpu-"};
-    testing::TestRuntime fixture_;
-    platform::Options options_;
-    std::unique_ptr<Tessary> app_;
     std::unique_ptr<platform::sdl::Renderer> drawing_;
-    std::string problem_;
 };
 
 struct Sample {
@@ -161,7 +122,7 @@ Sample burst(Window& w, int frames, std::string& problem) {
     Game game(w, platform::OpenPuzzle{"level", 1, 1});
     game.closeDialogs();
     game.frame();
-    if (!game.problem().empty() || !game.solve()) {
+    if (!game.problem().empty() || !game.solveByTouch()) {
         problem = "the puzzle was not solved " + game.problem();
         return {};
     }
@@ -174,10 +135,9 @@ Sample scroll(Window& w, int frames, std::string& problem) {
     Game game(w, std::nullopt);
     game.wait(2200);
     game.closeDialogs();
-    game.runtime().scenes().gotoScene("levels");
-    game.runtime().settle();
+    game.show<LevelsScene>("levels");
     game.frame();
-    auto* levels = dynamic_cast<LevelsScene*>(game.runtime().scenes().current());
+    auto* levels = game.shown<LevelsScene>();
     if (levels == nullptr) {
         problem = "the level list did not open";
         return {};
