@@ -131,8 +131,6 @@ TEST(Raster, ATurnedPictureShowsItsPixelsTurned) {
 }
 
 TEST(Raster, TintAndOpacityBlendOverWhatIsThere) {
-    Picture from(1, 1, {200, 100, 50, 255});
-    const Source s = from.source();
     struct Case {
         const char* what;
         Colour tint;
@@ -157,10 +155,45 @@ TEST(Raster, TintAndOpacityBlendOverWhatIsThere) {
         {"clear", {255, 255, 255, 0}, Blend::Over, {1, 2, 3, 4}, {1, 2, 3, 4}},
     };
     for (const Case& c : cases) {
-        Picture out(1, 1, c.below);
+        // A row long enough that pixels go four at a time as well as one by one.
+        constexpr int kRow = 7;
+        Picture row(kRow, 1, {200, 100, 50, 255});
+        const Source source = row.source();
+        Picture out(kRow, 1, c.below);
         Target t = out.target();
-        copy(t, &s, 0, 0, 1, 1, 0, 0, 1, 1, c.tint, c.blend);
-        EXPECT_EQ(out.at(0, 0), c.expected) << c.what;
+        copy(t, &source, 0, 0, kRow, 1, 0, 0, kRow, 1, c.tint, c.blend);
+        for (int x = 0; x < kRow; ++x)
+            EXPECT_EQ(out.at(x, 0), c.expected) << c.what << " at " << x;
+    }
+}
+
+TEST(Raster, EveryPixelOfARowBlendsByItsOwnOpacity) {
+    // Opaque, clear and part-clear pixels side by side, over a target of other colours: each
+    // comes out as its own opacity says, wherever it falls among its neighbours.
+    const std::array<std::uint8_t, 9> opacities{255, 0, 128, 255, 1, 0, 254, 77, 255};
+    const int n = static_cast<int>(opacities.size());
+    Picture from(n, 1), out(n, 1);
+    for (int x = 0; x < n; ++x) {
+        from.set(x, 0, {static_cast<std::uint8_t>(20 * x), 200, 7, opacities[x]});
+        out.set(x, 0,
+                {90, static_cast<std::uint8_t>(25 * x), 255, static_cast<std::uint8_t>(200 + x)});
+    }
+    const Picture before = out;
+    const Source s = from.source();
+    Target t = out.target();
+    const Colour tint{255, 255, 255, 200};
+    copy(t, &s, 0, 0, n, 1, 0, 0, n, 1, tint, Blend::Over);
+    const auto div255 = [](int v) { return static_cast<int>(std::lround(v / 255.0)); };
+    for (int x = 0; x < n; ++x) {
+        const Pixel src = from.at(x, 0), below = before.at(x, 0);
+        const int a = div255(src[3] * tint.a);
+        Pixel expected = below;
+        if (a > 0) {
+            for (std::size_t c = 0; c < 3; ++c)
+                expected[c] = static_cast<std::uint8_t>(div255(src[c] * a + below[c] * (255 - a)));
+            expected[3] = static_cast<std::uint8_t>(a + div255(below[3] * (255 - a)));
+        }
+        EXPECT_EQ(out.at(x, 0), expected) << "pixel " << x << ", opacity " << int(opacities[x]);
     }
 }
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 namespace tessary::platform::sdl::raster {
@@ -106,6 +109,60 @@ inline void put(std::uint8_t* d, std::uint32_t s, Blend blend) {
     store(d, out);
 }
 
+// Tints `count` source pixels from `s` and puts them on `d`, the same as `put` one by one; on
+// SSE2, four at a time.
+void compose(std::uint8_t* d, const std::uint8_t* s, int count, const Tint& tint, Blend blend) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i tints =
+        _mm_setr_epi16(tint.r, tint.g, tint.b, tint.a, tint.r, tint.g, tint.b, tint.a);
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i opacityLanes = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+    const __m128i opacityBytes = _mm_set1_epi32(static_cast<int>(kOpacity));
+    const auto div255 = [](__m128i x) {
+        x = _mm_add_epi16(x, _mm_set1_epi16(128));
+        return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+    };
+    // Two pixels' channels in 16-bit lanes, blended over two of the target's.
+    const auto over = [&](__m128i src, __m128i dst) {
+        const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF);
+        const __m128i keep = _mm_sub_epi16(full, a);
+        const __m128i below = _mm_mullo_epi16(dst, keep);
+        const __m128i colours = div255(_mm_add_epi16(_mm_mullo_epi16(src, a), below));
+        const __m128i cover = _mm_add_epi16(a, div255(below));
+        return _mm_or_si128(_mm_andnot_si128(opacityLanes, colours),
+                            _mm_and_si128(opacityLanes, cover));
+    };
+    for (; i + 4 <= count; i += 4, s += 16, d += 16) {
+        __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        if (!tint.white) {
+            const __m128i low = div255(_mm_mullo_epi16(_mm_unpacklo_epi8(src, zero), tints));
+            const __m128i high = div255(_mm_mullo_epi16(_mm_unpackhi_epi8(src, zero), tints));
+            src = _mm_packus_epi16(low, high);
+        }
+        const __m128i opacity = _mm_and_si128(src, opacityBytes);
+        if (blend == Blend::Replace ||
+            _mm_movemask_epi8(_mm_cmpeq_epi32(opacity, opacityBytes)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), src);
+            continue;
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(opacity, zero)) == 0xFFFF) continue;
+        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        const __m128i low = over(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(dst, zero));
+        const __m128i high = over(_mm_unpackhi_epi8(src, zero), _mm_unpackhi_epi8(dst, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < count; ++i, s += 4, d += 4)
+        put(d, tint.apply(load(s)), blend);
+}
+
+constexpr Tint kUntinted{255, 255, 255, 255, true, true};
+
+// Pixels gathered from the source a stretch at a time, then composed together.
+constexpr int kGathered = 64;
+
 // The source filtered between its four pixels nearest the point (u, v), in fixed point; those
 // beyond an edge are the edge's own.
 inline std::uint32_t sample(const Source& s, std::int64_t u, std::int64_t v) {
@@ -147,36 +204,36 @@ void span(std::uint8_t* d, int count, const Source* source, std::int64_t u, std:
         const std::int64_t x = u >> kShift, y = v >> kShift;
         if (x >= 0 && y >= 0 && y < source->height && x + count <= source->width) {
             const std::uint8_t* s = source->pixels + static_cast<std::ptrdiff_t>(y) * source->pitch;
-            s += static_cast<std::ptrdiff_t>(x) * 4;
-            for (int i = 0; i < count; ++i, d += 4, s += 4)
-                put(d, tint.apply(load(s)), blend);
-            return;
+            return compose(d, s + static_cast<std::ptrdiff_t>(x) * 4, count, tint, blend);
         }
     }
-    if (sampling == Sampling::Nearest) {
-        const std::int64_t right = source->width - 1, bottom = source->height - 1;
-        const auto inside = [&](std::int64_t uu, std::int64_t vv) {
-            return uu >= 0 && vv >= 0 && (uu >> kShift) <= right && (vv >> kShift) <= bottom;
-        };
-        const std::int64_t lastU = u + du * (count - 1), lastV = v + dv * (count - 1);
-        if (inside(u, v) && inside(lastU, lastV)) {
-            // A row is straight: its ends inside, all of it is.
-            for (int i = 0; i < count; ++i, d += 4, u += du, v += dv)
-                put(d,
-                    tint.apply(
-                        load(source->pixels + (v >> kShift) * source->pitch + (u >> kShift) * 4)),
-                    blend);
-            return;
+    const std::int64_t right = source->width - 1, bottom = source->height - 1;
+    const auto inside = [&](std::int64_t uu, std::int64_t vv) {
+        return uu >= 0 && vv >= 0 && (uu >> kShift) <= right && (vv >> kShift) <= bottom;
+    };
+    // A row is straight: its ends inside, all of it is.
+    const bool within = inside(u, v) && inside(u + du * (count - 1), v + dv * (count - 1));
+    std::uint32_t gathered[kGathered];
+    while (count > 0) {
+        const int n = std::min(count, kGathered);
+        if (sampling == Sampling::Filtered) {
+            for (int i = 0; i < n; ++i, u += du, v += dv)
+                gathered[i] = sample(*source, u, v);
+        } else if (within) {
+            for (int i = 0; i < n; ++i, u += du, v += dv)
+                gathered[i] =
+                    load(source->pixels + (v >> kShift) * source->pitch + (u >> kShift) * 4);
+        } else {
+            for (int i = 0; i < n; ++i, u += du, v += dv) {
+                const std::int64_t x = std::clamp<std::int64_t>(u >> kShift, 0, right);
+                const std::int64_t y = std::clamp<std::int64_t>(v >> kShift, 0, bottom);
+                gathered[i] = load(source->pixels + y * source->pitch + x * 4);
+            }
         }
-        for (int i = 0; i < count; ++i, d += 4, u += du, v += dv) {
-            const std::int64_t x = std::clamp<std::int64_t>(u >> kShift, 0, right);
-            const std::int64_t y = std::clamp<std::int64_t>(v >> kShift, 0, bottom);
-            put(d, tint.apply(load(source->pixels + y * source->pitch + x * 4)), blend);
-        }
-        return;
+        compose(d, reinterpret_cast<const std::uint8_t*>(gathered), n, tint, blend);
+        d += static_cast<std::ptrdiff_t>(n) * 4;
+        count -= n;
     }
-    for (int i = 0; i < count; ++i, d += 4, u += du, v += dv)
-        put(d, tint.apply(sample(*source, u, v)), blend);
 }
 
 // Where a target pixel's centre falls between two source pixels along one axis: the two, and
@@ -273,14 +330,22 @@ void draw(Target& target, const Source* source, const Corner& o, const Corner& p
     }
 }
 
-void copy(Target& target, const Source* source, double u, double v, double w, double h, double x,
-          double y, double width, double height, Colour tint, Blend blend) {
-    const bool stretched = w != width || h != height;
-    if (source == nullptr || !stretched || !(w > 0 && h > 0 && width > 0 && height > 0) ||
-        !std::isfinite(u + v + w + h + x + y + width + height) || source->pixels == nullptr ||
-        source->width <= 0 || source->height <= 0)
-        return draw(target, source, {x, y, u, v}, {x + width, y, u + w, v},
-                    {x, y + height, u, v + h}, tint, blend, Sampling::Filtered);
+namespace {
+
+bool stretchable(const Source* source, double u, double v, double w, double h, double x, double y,
+                 double width, double height) {
+    return source != nullptr && (w != width || h != height) && w > 0 && h > 0 && width > 0 &&
+           height > 0 && std::isfinite(u + v + w + h + x + y + width + height) &&
+           source->pixels != nullptr && source->width > 0 && source->height > 0;
+}
+
+}  // namespace
+
+bool stretch(const Target& target, const Source* source, double u, double v, double w, double h,
+             double x, double y, double width, double height, Colour tint, Stretched& out) {
+    out.pixels.clear();
+    out.x = out.y = out.width = out.height = 0;
+    if (!stretchable(source, u, v, w, h, x, y, width, height)) return false;
     // Stretched without turning: every row meets the same columns of the source, and every
     // pixel of a row the same two rows of it. The columns are found once, and each row of the
     // target blends its two source rows once, over the columns it meets.
@@ -291,7 +356,7 @@ void copy(Target& target, const Source* source, double u, double v, double w, do
     int first = 0, end = 0, firstRow = 0, endRow = 0;
     cover(x, x + width, target.clipX0, target.clipX1, first, end);
     cover(y, y + height, target.clipY0, target.clipY1, firstRow, endRow);
-    if (first >= end || firstRow >= endRow) return;
+    if (first >= end || firstRow >= endRow) return true;
     const double stepX = w / width, stepY = h / height;
     std::vector<Tap> columns;
     columns.reserve(static_cast<std::size_t>(end - first));
@@ -302,8 +367,14 @@ void copy(Target& target, const Source* source, double u, double v, double w, do
         right = std::max(right, c.second);
         columns.push_back(c);
     }
+    out.x = first;
+    out.y = firstRow;
+    out.width = end - first;
+    out.height = endRow - firstRow;
+    out.pixels.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
     std::vector<std::uint32_t> blended(static_cast<std::size_t>(right - left + 1));
     const Tint tinted = tintOf(tint);
+    std::uint32_t* d = out.pixels.data();
     for (int py = firstRow; py < endRow; ++py) {
         const Tap r = tap(v + (py + 0.5 - y) * stepY, source->height);
         const std::uint8_t* top =
@@ -314,17 +385,39 @@ void copy(Target& target, const Source* source, double u, double v, double w, do
             blended[static_cast<std::size_t>(sx - left)] =
                 r.share == 0 ? load(top + sx * 4)
                              : mix(load(top + sx * 4), load(under + sx * 4), r.share);
-        std::uint8_t* d = target.pixels + static_cast<std::ptrdiff_t>(py) * target.pitch +
-                          static_cast<std::ptrdiff_t>(first) * 4;
         for (const Tap& c : columns) {
             const std::uint32_t a = blended[static_cast<std::size_t>(c.first - left)];
-            const std::uint32_t p =
+            *d++ = tinted.apply(
                 c.share == 0 ? a
-                             : mix(a, blended[static_cast<std::size_t>(c.second - left)], c.share);
-            put(d, tinted.apply(p), blend);
-            d += 4;
+                             : mix(a, blended[static_cast<std::size_t>(c.second - left)], c.share));
         }
     }
+    return true;
+}
+
+void place(Target& target, const Stretched& stretched, Blend blend) {
+    const int x0 = std::max(stretched.x, target.clipX0);
+    const int x1 = std::min(stretched.x + stretched.width, target.clipX1);
+    const int y0 = std::max(stretched.y, target.clipY0);
+    const int y1 = std::min(stretched.y + stretched.height, target.clipY1);
+    for (int y = y0; y < y1; ++y) {
+        const std::uint32_t* s = stretched.pixels.data() +
+                                 static_cast<std::ptrdiff_t>(y - stretched.y) * stretched.width +
+                                 (x0 - stretched.x);
+        std::uint8_t* d = target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch +
+                          static_cast<std::ptrdiff_t>(x0) * 4;
+        if (x1 > x0)
+            compose(d, reinterpret_cast<const std::uint8_t*>(s), x1 - x0, kUntinted, blend);
+    }
+}
+
+void copy(Target& target, const Source* source, double u, double v, double w, double h, double x,
+          double y, double width, double height, Colour tint, Blend blend) {
+    Stretched stretched;
+    if (stretch(target, source, u, v, w, h, x, y, width, height, tint, stretched))
+        return place(target, stretched, blend);
+    draw(target, source, {x, y, u, v}, {x + width, y, u + w, v}, {x, y + height, u, v + h}, tint,
+         blend, Sampling::Filtered);
 }
 
 }  // namespace tessary::platform::sdl::raster

@@ -6,9 +6,12 @@
 // lies inside, and it shows the source at that point, filtered between the four nearest source
 // pixels (the edges repeat outwards), tinted, and blended over what is there. That is how a GPU
 // draws the same commands in the window, so the two pictures agree but for rounding. Where the
-// source maps one to one onto whole pixels, its pixels are taken as they are.
+// source maps one to one onto whole pixels, its pixels are taken as they are; a turned picture
+// may be sampled at its nearest pixel instead, for a third of the cost. Blending goes four pixels
+// at a time where the processor has SSE2, to the same values.
 
 #include <cstdint>
+#include <vector>
 
 namespace tessary::platform::sdl::raster {
 
@@ -69,5 +72,19 @@ void draw(Target& target, const Source* source, const Corner& origin, const Corn
 // quicker way.
 void copy(Target& target, const Source* source, double u, double v, double w, double h, double x,
           double y, double width, double height, Colour tint, Blend blend);
+
+// A stretched copy's pixels, filtered and tinted, before they are blended: the rectangle at
+// (x, y) of width x height of the target, row by row. Filtering costs most of a stretched copy;
+// a picture that stays where it is can be put down again from these.
+struct Stretched {
+    int x = 0, y = 0, width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;  // each pixel's bytes in memory order
+};
+// The pixels `copy` would blend onto the target's clip, into `out` (empty when none of them
+// shows); false, with `out` empty, when the copy is not a stretch, which `copy` draws directly.
+bool stretch(const Target& target, const Source* source, double u, double v, double w, double h,
+             double x, double y, double width, double height, Colour tint, Stretched& out);
+// Blends `stretched` onto the target, within its clip.
+void place(Target& target, const Stretched& stretched, Blend blend);
 
 }  // namespace tessary::platform::sdl::raster

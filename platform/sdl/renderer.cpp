@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <tuple>
 
 #include "platform/image_header.h"
 #if !defined(__EMSCRIPTEN__)
@@ -522,6 +524,18 @@ void Renderer::draw() {
     }
     SDL_RenderSetClipRect(target_, nullptr);
     std::swap(frame_, previous_);
+    for (auto it = stretched_.begin(); it != stretched_.end();)
+        it = it->second.frame == frames_ ? std::next(it) : stretched_.erase(it);
+    ++frames_;
+}
+
+bool Renderer::StretchKey::operator<(const StretchKey& o) const {
+    const auto values = [](const StretchKey& k) {
+        return std::make_tuple(k.serial, k.from.x, k.from.y, k.from.w, k.from.h, k.to.x, k.to.y,
+                               k.to.w, k.to.h, k.colour.r, k.colour.g, k.colour.b, k.colour.a,
+                               k.clipped, k.clip.x, k.clip.y, k.clip.w, k.clip.h);
+    };
+    return values(*this) < values(o);
 }
 
 void Renderer::keepStill(std::size_t count) {
@@ -629,10 +643,27 @@ void Renderer::runOnSurface(std::size_t first, std::size_t last) {
                              colour(c.colour), raster::Blend::Over);
                 break;
             case Command::Kind::Copy: {
-                const bool replace = c.setsBlend && c.blend == SDL_BLENDMODE_NONE;
+                const raster::Blend blend = c.setsBlend && c.blend == SDL_BLENDMODE_NONE
+                                                ? raster::Blend::Replace
+                                                : raster::Blend::Over;
+                const bool stretched = c.from.w != c.to.w || c.from.h != c.to.h;
+                const bool finite = std::isfinite(c.to.x) && std::isfinite(c.to.y) &&
+                                    std::isfinite(c.to.w) && std::isfinite(c.to.h);
+                if (keepStillLayers_ && from != nullptr && stretched && finite) {
+                    const StretchKey key{c.serial, c.from,   c.clipped ? c.clip : SDL_Rect{},
+                                         c.to,     c.colour, c.clipped};
+                    auto [kept, added] = stretched_.try_emplace(key);
+                    if (!added || raster::stretch(out, from, c.from.x, c.from.y, c.from.w, c.from.h,
+                                                  c.to.x, c.to.y, c.to.w, c.to.h, colour(c.colour),
+                                                  kept->second.pixels)) {
+                        kept->second.frame = frames_;
+                        raster::place(out, kept->second.pixels, blend);
+                        break;
+                    }
+                    stretched_.erase(kept);
+                }
                 raster::copy(out, from, c.from.x, c.from.y, c.from.w, c.from.h, c.to.x, c.to.y,
-                             c.to.w, c.to.h, colour(c.colour),
-                             replace ? raster::Blend::Replace : raster::Blend::Over);
+                             c.to.w, c.to.h, colour(c.colour), blend);
                 break;
             }
             case Command::Kind::Geometry: {

@@ -16,6 +16,7 @@
 #include <SDL.h>
 
 #include "platform/runtime.h"
+#include "platform/sdl/raster.h"
 
 namespace tessary::platform::sdl {
 
@@ -234,6 +235,23 @@ class Renderer {
     // commands it shows.
     SdlPtr<SDL_Texture> still_;
     Frame stillFrame_;
+    // On a surface, while still layers are kept: the stretched copies of the frames before,
+    // filtered, by what they copy where. A picture that stays where it is, among others that
+    // move, is filtered once, not every frame; those a frame does not draw go at its end.
+    struct StretchKey {
+        std::uint64_t serial = 0;
+        SDL_Rect from{}, clip{};
+        SDL_FRect to{};
+        SDL_Color colour{};
+        bool clipped = false;
+        bool operator<(const StretchKey& o) const;
+    };
+    struct StretchedCopy {
+        raster::Stretched pixels;
+        std::uint64_t frame = 0;
+    };
+    std::map<StretchKey, StretchedCopy> stretched_;
+    std::uint64_t frames_ = 0;
     std::size_t stillCount_ = 0;
     std::size_t fromStill_ = 0;
     // Of the frame being drawn, in pixels: the whole output and the content area in it.
