@@ -646,7 +646,8 @@ void Renderer::runOnSurface(std::size_t first, std::size_t last) {
                 const raster::Blend blend = c.setsBlend && c.blend == SDL_BLENDMODE_NONE
                                                 ? raster::Blend::Replace
                                                 : raster::Blend::Over;
-                const bool stretched = c.from.w != c.to.w || c.from.h != c.to.h;
+                const bool stretched = static_cast<float>(c.from.w) != c.to.w ||
+                                       static_cast<float>(c.from.h) != c.to.h;
                 const bool finite = std::isfinite(c.to.x) && std::isfinite(c.to.y) &&
                                     std::isfinite(c.to.w) && std::isfinite(c.to.h);
                 if (keepStillLayers_ && from != nullptr && stretched && finite) {
