@@ -121,6 +121,9 @@ TEST_F(SqliteBoxTest, ADamagedFileIsKeptAsideWithItsBytesAndAFreshBoxTakesItsPla
     ASSERT_GT(full.size(), 8192u) << "the store spans several pages";
     std::string pageLost = full;
     pageLost.replace(4096, 4096, 4096, '\0');
+    // SQLite reads such a file but refuses every write to it.
+    std::string unwritable = full;
+    unwritable[18] = 3;
 
     struct Case {
         const char* name;
@@ -134,6 +137,7 @@ TEST_F(SqliteBoxTest, ADamagedFileIsKeptAsideWithItsBytesAndAFreshBoxTakesItsPla
         {"a database cut to its first page", full.substr(0, 4096)},
         {"a database cut in the middle of a page", full.substr(0, full.size() - 1000)},
         {"a database with a page zeroed", pageLost},
+        {"a database whose header asks for a format that cannot be written", unwritable},
         // Found by fuzzing: a record that makes SQLite run out of memory while it is checked.
         {"a database that runs SQLite out of memory",
          readFile(fs::path(TESSARY_SOURCE_DIR) /

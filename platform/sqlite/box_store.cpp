@@ -153,6 +153,18 @@ Result<bool> checkSchema(sqlite3* db, const std::string& table) {
     return Status::corrupt("the box has another shape: its table or key index is missing");
 }
 
+// The file format a database's header says its writer needs (byte 18): 1 or 2 for the journal
+// or the write-ahead log. SQLite reads a file that asks for more, but will not write to it.
+int headerWriteVersion(sqlite3* db) {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        file == nullptr || file->pMethods == nullptr)
+        return 0;
+    unsigned char header[20] = {};
+    if (file->pMethods->xRead(file, header, sizeof header, 0) != SQLITE_OK) return 0;
+    return header[18];
+}
+
 // Opens the database and checks that it is whole and holds the box as this store makes it;
 // creates the box in a new database. The failure names what is wrong.
 Result<Database> openChecked(const fs::path& file, const std::string& table, const char* vfs) {
@@ -174,6 +186,13 @@ Result<Database> openChecked(const fs::path& file, const std::string& table, con
     if (lines.empty() || lines.front() != "ok") {
         closeAsItIs(db);
         return Status::corrupt(lines.empty() ? "integrity check failed" : lines.front());
+    }
+    // Every save to such a file would fail: this store writes no format that asks for it, so its
+    // header is damaged (or comes from another program).
+    if (const int version = headerWriteVersion(db.get()); version > 2) {
+        closeAsItIs(db);
+        return Status::corrupt("its header asks for file format " + std::to_string(version) +
+                               ", which cannot be written");
     }
     const Result<bool> empty = checkSchema(db.get(), table);
     if (!empty) {
