@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/runtime.h"
@@ -140,19 +141,18 @@ struct RecordingBackend {
 };
 
 inline RecordingBackend makeRecordingBackend() {
+    // Makes a fake of the type `view` points to, hands it to the backend's `slot`, keeps `view`.
+    const auto install = [](auto*& view, auto& slot) {
+        using Fake = std::remove_pointer_t<std::remove_reference_t<decltype(view)>>;
+        auto made = std::make_unique<Fake>();
+        view = made.get();
+        slot = std::move(made);
+    };
     RecordingBackend r;
-    auto s = std::make_unique<FakeSounds>();
-    r.sounds = s.get();
-    r.backend.mixer = std::move(s);
-    auto e = std::make_unique<FakeSounds>();
-    r.eventSounds = e.get();
-    r.backend.eventSounds = std::move(e);
-    auto sys = std::make_unique<FakeSystem>();
-    r.system = sys.get();
-    r.backend.system = std::move(sys);
-    auto h = std::make_unique<FakeHttp>();
-    r.http = h.get();
-    r.backend.http = std::move(h);
+    install(r.sounds, r.backend.mixer);
+    install(r.eventSounds, r.backend.eventSounds);
+    install(r.system, r.backend.system);
+    install(r.http, r.backend.http);
     r.backend.files = std::make_unique<platform::RealFileSystem>();
     r.backend.boxes = platform::makeSqliteBoxStores();
     return r;

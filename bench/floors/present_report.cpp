@@ -37,6 +37,13 @@ F next(const char* name) {
     return f;
 }
 
+// Reports a flush that has just returned `result`, and passes it on.
+int synced(int result) {
+    char line[48];
+    say(line, std::snprintf(line, sizeof line, "synced %lld\n", monotonicNs()));
+    return result;
+}
+
 }  // namespace
 
 extern "C" {
@@ -53,18 +60,12 @@ void SDL_RenderPresent(SDL_Renderer* renderer) {
 int fsync(int fd) {
     using Sync = int (*)(int);
     static const Sync real = next<Sync>("fsync");
-    const int result = real(fd);
-    char line[48];
-    say(line, std::snprintf(line, sizeof line, "synced %lld\n", monotonicNs()));
-    return result;
+    return synced(real(fd));
 }
 
 int fdatasync(int fd) {
     using Sync = int (*)(int);
     static const Sync real = next<Sync>("fdatasync");
-    const int result = real(fd);
-    char line[48];
-    say(line, std::snprintf(line, sizeof line, "synced %lld\n", monotonicNs()));
-    return result;
+    return synced(real(fd));
 }
 }

@@ -163,30 +163,39 @@ constexpr Tint kUntinted{255, 255, 255, 255, true, true};
 // Pixels gathered from the source a stretch at a time, then composed together.
 constexpr int kGathered = 64;
 
-// The source filtered between its four pixels nearest the point (u, v), in fixed point; those
-// beyond an edge are the edge's own.
-inline std::uint32_t sample(const Source& s, std::int64_t u, std::int64_t v) {
-    const std::int64_t x = u - kHalf, y = v - kHalf;
-    const auto at = [](std::int64_t i, int size) {
+// Where a point falls between two source pixels along one axis: the two, and the share of the
+// second in 256ths; those beyond an edge are the edge's own. `from` is the point's distance
+// from the first pixel's centre, in fixed point.
+struct Tap {
+    int first, second;
+    std::uint32_t share;
+};
+
+inline Tap tap(std::int64_t from, int size) {
+    const auto clampTo = [size](std::int64_t i) {
         return static_cast<int>(std::clamp<std::int64_t>(i, 0, size - 1));
     };
-    const int x0 = at(x >> kShift, s.width) * 4, x1 = at((x >> kShift) + 1, s.width) * 4;
-    const int y0 = at(y >> kShift, s.height), y1 = at((y >> kShift) + 1, s.height);
-    const std::uint8_t* top = s.pixels + static_cast<std::ptrdiff_t>(y0) * s.pitch;
-    const std::uint8_t* bottom = s.pixels + static_cast<std::ptrdiff_t>(y1) * s.pitch;
-    const std::uint32_t fx = (static_cast<std::uint64_t>(x) >> 8) & 0xFF;
-    const std::uint32_t fy = (static_cast<std::uint64_t>(y) >> 8) & 0xFF;
-    return mix(mix(load(top + x0), load(top + x1), fx),
-               mix(load(bottom + x0), load(bottom + x1), fx), fy);
+    return {clampTo(from >> kShift), clampTo((from >> kShift) + 1),
+            static_cast<std::uint32_t>((static_cast<std::uint64_t>(from) >> 8) & 0xFF)};
 }
 
-// One row of the parallelogram: `count` pixels from `d`, showing the source from (u, v) on in
-// steps of (du, dv) a pixel.
+// The source filtered between its four pixels nearest the point (u, v), in fixed point.
+inline std::uint32_t sample(const Source& s, std::int64_t u, std::int64_t v) {
+    const Tap x = tap(u - kHalf, s.width), y = tap(v - kHalf, s.height);
+    const std::uint8_t* top = s.pixels + static_cast<std::ptrdiff_t>(y.first) * s.pitch;
+    const std::uint8_t* bottom = s.pixels + static_cast<std::ptrdiff_t>(y.second) * s.pitch;
+    const int x0 = x.first * 4, x1 = x.second * 4;
+    return mix(mix(load(top + x0), load(top + x1), x.share),
+               mix(load(bottom + x0), load(bottom + x1), x.share), y.share);
+}
+
 Tint tintOf(Colour c) {
     const bool colourless = c.r == 255 && c.g == 255 && c.b == 255;
     return {c.r, c.g, c.b, c.a, colourless && c.a == 255, colourless};
 }
 
+// One row of the parallelogram: `count` pixels from `d`, showing the source from (u, v) on in
+// steps of (du, dv) a pixel.
 void span(std::uint8_t* d, int count, const Source* source, std::int64_t u, std::int64_t v,
           std::int64_t du, std::int64_t dv, Colour colour, Blend blend, Sampling sampling) {
     const Tint tint = tintOf(colour);
@@ -234,22 +243,6 @@ void span(std::uint8_t* d, int count, const Source* source, std::int64_t u, std:
         d += static_cast<std::ptrdiff_t>(n) * 4;
         count -= n;
     }
-}
-
-// Where a target pixel's centre falls between two source pixels along one axis: the two, and
-// the share of the second in 256ths.
-struct Tap {
-    int first, second;
-    std::uint32_t share;
-};
-
-Tap tap(double at, int size) {
-    const std::int64_t f = fixed(at - 0.5);
-    const auto clampTo = [size](std::int64_t i) {
-        return static_cast<int>(std::clamp<std::int64_t>(i, 0, size - 1));
-    };
-    return {clampTo(f >> kShift), clampTo((f >> kShift) + 1),
-            static_cast<std::uint32_t>((static_cast<std::uint64_t>(f) >> 8) & 0xFF)};
 }
 
 // Narrows [lo, hi) to the x where 0 <= a + b * x < 1.
@@ -362,7 +355,7 @@ bool stretch(const Target& target, const Source* source, double u, double v, dou
     columns.reserve(static_cast<std::size_t>(end - first));
     int left = source->width, right = 0;
     for (int px = first; px < end; ++px) {
-        const Tap c = tap(u + (px + 0.5 - x) * stepX, source->width);
+        const Tap c = tap(fixed(u + (px + 0.5 - x) * stepX - 0.5), source->width);
         left = std::min(left, c.first);
         right = std::max(right, c.second);
         columns.push_back(c);
@@ -376,7 +369,7 @@ bool stretch(const Target& target, const Source* source, double u, double v, dou
     const Tint tinted = tintOf(tint);
     std::uint32_t* d = out.pixels.data();
     for (int py = firstRow; py < endRow; ++py) {
-        const Tap r = tap(v + (py + 0.5 - y) * stepY, source->height);
+        const Tap r = tap(fixed(v + (py + 0.5 - y) * stepY - 0.5), source->height);
         const std::uint8_t* top =
             source->pixels + static_cast<std::ptrdiff_t>(r.first) * source->pitch;
         const std::uint8_t* under =

@@ -859,9 +859,7 @@ void Renderer::listQuad(const Affine& toPixels, const Bounds& dest, const Textur
         c.to = pixelRect(toPixels, dest);
         c.area = shownArea(c.to, c.clipped ? &c.clip : nullptr, frame_.width, frame_.height);
         if (tex == nullptr) return;
-        c.texture = tex->texture;
-        c.pixels = tex->pixels.get();
-        c.serial = tex->serial;
+        c.drawFrom(*tex);
         c.from = {static_cast<int>(std::lround(source.xMin)),
                   static_cast<int>(std::lround(source.yMin)),
                   static_cast<int>(std::lround(source.xMax - source.xMin)),
@@ -906,9 +904,7 @@ void Renderer::listQuad(const Affine& toPixels, const Bounds& dest, const Textur
         frame_.indices.push_back(i);
     c.area = shownArea(x0, y0, x1, y1, c.clipped ? &c.clip : nullptr, frame_.width, frame_.height);
     if (tex != nullptr) {
-        c.texture = tex->texture;
-        c.pixels = tex->pixels.get();
-        c.serial = tex->serial;
+        c.drawFrom(*tex);
         c.setsBlend = true;
         c.blend = SDL_BLENDMODE_BLEND;
     }
@@ -924,9 +920,7 @@ void Renderer::listGlyphs(const Affine& toPixels, const std::vector<GlyphQuad>& 
         for (const GlyphQuad& q : quads) {
             Command& c = add(Command::Kind::Copy);
             c.colour = colour;
-            c.texture = tex.texture;
-            c.pixels = tex.pixels.get();
-            c.serial = tex.serial;
+            c.drawFrom(tex);
             c.from = {static_cast<int>(std::lround(q.source.xMin)),
                       static_cast<int>(std::lround(q.source.yMin)),
                       static_cast<int>(std::lround(q.source.xMax - q.source.xMin)),
@@ -939,9 +933,7 @@ void Renderer::listGlyphs(const Affine& toPixels, const std::vector<GlyphQuad>& 
     // Every glyph of the text in one call: one draw for the GPU, turned or not.
     Command& c = add(Command::Kind::Geometry);
     c.colour = {255, 255, 255, 255};
-    c.texture = tex.texture;
-    c.pixels = tex.pixels.get();
-    c.serial = tex.serial;
+    c.drawFrom(tex);
     c.firstVertex = static_cast<std::uint32_t>(frame_.vertices.size());
     c.firstIndex = static_cast<std::uint32_t>(frame_.indices.size());
     const float w = static_cast<float>(tex.width), h = static_cast<float>(tex.height);

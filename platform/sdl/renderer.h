@@ -183,6 +183,12 @@ class Renderer {
         // Geometry: vertices and indices in the frame's arrays.
         std::uint32_t firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
         double area = 0;  // pixels it covers, roughly: what drawing it costs
+        // Draws from `t`: its texture, or its pixels on a surface.
+        void drawFrom(const Texture& t) {
+            texture = t.texture;
+            pixels = t.pixels.get();
+            serial = t.serial;
+        }
     };
     // A frame's commands and the geometry they draw.
     struct Frame {
