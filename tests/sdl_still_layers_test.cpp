@@ -78,10 +78,8 @@ class TwoRenderers {
     std::vector<Uint8> kept() { return picture(true); }
     std::vector<Uint8> whole() { return picture(false); }
     // How many commands the last kept frame took from the texture of still layers.
-    std::size_t fromStill() const {
-        return kept_ ? kept_->renderer()->commandsFromStillLayers()
-                     : outputs_[0].renderer->commandsFromStillLayers();
-    }
+    std::size_t fromStill() const { return keeping().commandsFromStillLayers(); }
+    bool holdsStill() const { return keeping().holdsStillLayers(); }
     // A new output size; the runtime lays its content out for it.
     void resize(int width, int height) {
         for (Output& out : outputs_)
@@ -91,6 +89,7 @@ class TwoRenderers {
     }
 
   private:
+    const Renderer& keeping() const { return kept_ ? *kept_->renderer() : *outputs_[0].renderer; }
     std::vector<Uint8> picture(bool keep) {
         if (kind_ == Kind::Software) {
             SDL_Surface* surface = (keep ? kept_ : whole_)->render();
@@ -230,16 +229,32 @@ TEST_P(StillLayers, AChangeUnderARunningOverlayIsDrawnAtOnce) {
     }
 }
 
-TEST_P(StillLayers, NothingMovingAndEverythingMovingDrawTheWholePicture) {
-    // At rest the whole frame comes from the texture; with the backdrop itself moving, nothing
-    // is kept.
+TEST_P(StillLayers, OnlyMotionOverLayersAtRestIsKept) {
+    // At rest, and for a single change between frames at rest, every frame is drawn whole and
+    // no texture is taken: it would cost a copy and a screen's worth of memory, and never be
+    // drawn from. A star moving frame after frame is drawn over the kept layers; with the
+    // backdrop itself moving, nothing is kept.
     OverlayScene scene(dir_);
     TwoRenderers renderers(GetParam(), scene.rt.runtime);
     if (!renderers.ready()) GTEST_SKIP() << "no OpenGL renderer here";
-    for (int i = 0; i < 4; ++i) {
+    const auto expectWhole = [&](const char* when) {
+        SCOPED_TRACE(when);
         const std::vector<Uint8> kept = renderers.kept();
         ASSERT_FALSE(kept.empty());
         EXPECT_EQ(kept, renderers.whole());
+        EXPECT_EQ(renderers.fromStill(), 0u);
+        EXPECT_FALSE(renderers.holdsStill());
+    };
+    for (int i = 0; i < 4; ++i)
+        expectWhole("at rest");
+    scene.coins->setText(7);
+    expectWhole("one change");
+    for (int i = 0; i < 3; ++i)
+        expectWhole("at rest again");
+
+    for (int i = 0; i < 4; ++i) {
+        scene.fly(i);
+        EXPECT_EQ(renderers.kept(), renderers.whole());
     }
     EXPECT_GT(renderers.fromStill(), 0u);
     platform::Group& background = scene.rt.runtime.backgroundLayer();
@@ -284,10 +299,10 @@ testing::GameStart phone(std::optional<platform::OpenPuzzle> open) {
     return start;
 }
 
-// Frame after frame of the game's animations, drawn both ways: the same pictures, and most of
-// them from the still layers.
+// Frame after frame of the game, drawn both ways: the same pictures; while something moves,
+// most of them from the still layers.
 void expectSameFrames(TwoRenderers& renderers, testing::GameDriver& game, int frames,
-                      const std::function<void(int)>& step) {
+                      const std::function<void(int)>& step, bool moving = true) {
     int kept = 0;
     for (int i = 0; i < frames; ++i) {
         SCOPED_TRACE("frame " + std::to_string(i));
@@ -298,7 +313,10 @@ void expectSameFrames(TwoRenderers& renderers, testing::GameDriver& game, int fr
         ASSERT_EQ(picture, renderers.whole()) << "the pictures differ";
         if (renderers.fromStill() > 0) ++kept;
     }
-    EXPECT_GT(kept, frames / 2);
+    if (moving)
+        EXPECT_GT(kept, frames / 2);
+    else
+        EXPECT_EQ(kept, 0);
 }
 
 class GameAnimations : public ::testing::TestWithParam<Kind> {};
@@ -319,8 +337,9 @@ TEST_P(GameAnimations, TheLevelListRunningOnIsDrawnAsWhole) {
     ASSERT_EQ(game.problem(), "");
     TwoRenderers renderers(GetParam(), game.runtime());
     if (!renderers.ready()) GTEST_SKIP() << "no OpenGL renderer here";
-    // The title's opening first, then the list.
-    expectSameFrames(renderers, game, 30, [](int) {});
+    // The title first, at rest in this runtime's first frames, then the list.
+    expectSameFrames(
+        renderers, game, 30, [](int) {}, false);
     game.wait(2000);
     game.closeDialogs();
     auto* levels = game.show<LevelsScene>("levels");

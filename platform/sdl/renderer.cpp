@@ -488,18 +488,23 @@ void Renderer::draw() {
     constexpr double kWorthGrowing = 0.5;
     bool fromStill = false;
     std::size_t keep = 0;  // commands to take into the texture this frame
+    const std::size_t steady = commonStart(frame_, previous_, count);
+    const bool changed = steady < count || previous_.commands.size() != count;
     if (keepStillLayers_ && screenArea > 0) {
         const bool valid = still_ && stillCount_ > 0 &&
                            commonStart(frame_, stillFrame_, stillCount_) == stillCount_;
-        const std::size_t steady = commonStart(frame_, previous_, count);
         double steadyArea = 0, keptArea = 0;
         for (std::size_t i = 0; i < steady; ++i) {
             steadyArea += frame_.commands[i].area;
             if (valid && i < stillCount_) keptArea += frame_.commands[i].area;
         }
+        // Taken only while something moves, frame after frame, over layers at rest: a frame
+        // drawn again unchanged, or a single change, would pay for the copy and the texture's
+        // memory and never draw from it.
+        const bool moving = changed && changedBefore_;
         if (valid && steadyArea - keptArea < kWorthGrowing * screenArea) {
             fromStill = true;
-        } else if (steady > 0 && steadyArea >= kWorthKeeping * screenArea) {
+        } else if (moving && steady > 0 && steadyArea >= kWorthKeeping * screenArea) {
             keep = steady;
         } else if (!valid) {
             // Nothing at rest to keep: the texture's memory goes until there is.
@@ -523,6 +528,7 @@ void Renderer::draw() {
         run(keep, count);
     }
     SDL_RenderSetClipRect(target_, nullptr);
+    changedBefore_ = changed;
     std::swap(frame_, previous_);
     for (auto it = stretched_.begin(); it != stretched_.end();)
         it = it->second.frame == frames_ ? std::next(it) : stretched_.erase(it);

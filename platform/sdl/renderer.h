@@ -149,6 +149,8 @@ class Renderer {
     std::size_t textureBytes() const;
     // How many of the last frame's draw commands came from the texture of still layers.
     std::size_t commandsFromStillLayers() const { return fromStill_; }
+    // Whether it holds a texture of still layers, a whole output's worth of memory.
+    bool holdsStillLayers() const { return still_ != nullptr; }
     // Drops the texture of still layers (its pixels are lost when the device resets).
     void forgetStillLayers();
 
@@ -237,6 +239,7 @@ class Renderer {
     const SDL_Rect* clip_ = nullptr;  // the clip of the commands being listed
     Frame frame_;                     // being drawn
     Frame previous_;                  // the one drawn before
+    bool changedBefore_ = false;      // whether that one differed from the one before it
     // The still layers: a texture of the output's size, and the frame whose first `stillCount_`
     // commands it shows.
     SdlPtr<SDL_Texture> still_;
