@@ -39,6 +39,11 @@ AudioDevice::AudioDevice(Trace& trace, bool open, std::function<void()> wake,
     if (!open) return;
     state_ = State::Opening;
     settleCpuFeatures();  // before the opener can race another thread to it
+}
+
+void AudioDevice::beginOpening() {
+    if (state_ != State::Opening || openingBegun_) return;
+    openingBegun_ = true;
     opener_ = SDL_CreateThread(&AudioDevice::openDevice, "audio-open", this);
     if (opener_ == nullptr) openDevice(this);  // no thread to be had: open here, and wait
 }
@@ -114,6 +119,7 @@ void AudioDevice::finishOpening() {
 }
 
 void AudioDevice::poll() {
+    beginOpening();
     if (state_ == State::Opening && openerDone_.load(std::memory_order_acquire)) finishOpening();
     if (state_ != State::Ready || held_) return;
     const std::uint64_t now = SDL_GetTicks64();
@@ -132,6 +138,7 @@ std::optional<int> AudioDevice::msUntilPoll() const {
 }
 
 void AudioDevice::waitUntilOpened() {
+    beginOpening();
     joinOpener();
     poll();
 }

@@ -139,8 +139,9 @@ int runWindow(const Options& options, const Game& game, const char* argv0) {
     const auto wake = registerWakeEvent();
 
     // Nothing on the way to the first frame waits for the audio device, which opens on a thread
-    // of its own; the game starts, and its first screen's images are decoded, on other threads
-    // while this one makes the window's renderer, which takes longer than both.
+    // of its own once that frame is up; the game starts, and its first screen's images are
+    // decoded, on other threads while this one makes the window's renderer, which takes longer
+    // than both.
     SdlPtr<SDL_Window> window(SDL_CreateWindow(
         "Tessary", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, device.pixelWidth,
         device.pixelHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));

@@ -39,9 +39,9 @@ WindowLoop::WindowLoop(Runtime& runtime, SDL_Window* window, SDL_Renderer* rende
 
 void WindowLoop::run(double untilMs) {
     while (!runtime_.exitRequested() && !closed_) {
-        // The first frame goes up before anything else: the audio device's take-over (which
-        // converts every sound to the device's format) and the first look at the events wait
-        // until the player sees the screen.
+        // The first frame goes up before anything else: the audio device's opening and its
+        // take-over (which converts every sound to the device's format), and the first look at
+        // the events, wait until the player sees the screen.
         if (!presented_ && runtime_.wantsFrames()) {
             drawFrame();
             continue;
