@@ -7,6 +7,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -80,6 +81,7 @@ class TwoRenderers {
     // How many commands the last kept frame took from the texture of still layers.
     std::size_t fromStill() const { return keeping().commandsFromStillLayers(); }
     bool holdsStill() const { return keeping().holdsStillLayers(); }
+    std::size_t stillPixels() const { return keeping().pixelsFromStillLayers(); }
     // A new output size; the runtime lays its content out for it.
     void resize(int width, int height) {
         for (Output& out : outputs_)
@@ -345,14 +347,19 @@ TEST_P(GameAnimations, TheLevelListRunningOnIsDrawnAsWhole) {
     auto* levels = game.show<LevelsScene>("levels");
     ASSERT_NE(levels, nullptr);
     platform::Runtime& runtime = game.runtime();
+    std::size_t leastFromStill = 320 * 480;
     expectSameFrames(renderers, game, 40, [&](int i) {
         // A swipe up over three frames, let go while moving.
         if (i < 3)
             runtime.touch(i == 0 ? platform::TouchPhase::Began : platform::TouchPhase::Moved,
                           {20, 400.0 - 40 * i});
         if (i == 3) runtime.touch(platform::TouchPhase::Ended, {20, 280});
+        if (renderers.fromStill() > 0)
+            leastFromStill = std::min(leastFromStill, renderers.stillPixels());
     });
     EXPECT_GT(levels->list()->scrollY(), 100);
+    // The opaque middles of the rows were not copied from the still layers, only drawn over.
+    EXPECT_LT(leastFromStill, 320u * 480 / 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, GameAnimations, ::testing::Values(Kind::Software, Kind::OpenGl),

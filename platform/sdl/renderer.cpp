@@ -16,6 +16,7 @@
 #if !defined(__EMSCRIPTEN__)
 #include "platform/sdl/png_rows.h"
 #endif
+#include "platform/sdl/cover.h"
 #include "platform/sdl/raster.h"
 #include "platform/text.h"
 
@@ -79,26 +80,6 @@ std::optional<DecodedImage::Flat> flatColour(SDL_Surface& surface) {
     result.width = surface.w;
     result.height = surface.h;
     return result;
-}
-
-// Whether every pixel of a 32-bit image is fully opaque; told at the first one that is not.
-bool opaque(SDL_Surface& surface) {
-    const SDL_PixelFormat& format = *surface.format;
-    if (format.BytesPerPixel != 4) return false;
-    if (format.Amask == 0) return true;
-    if (SDL_MUSTLOCK(&surface) && SDL_LockSurface(&surface) != 0) return false;
-    bool all = true;
-    for (int y = 0; y < surface.h && all; ++y) {
-        const auto* row = static_cast<const Uint8*>(surface.pixels) +
-                          static_cast<std::ptrdiff_t>(y) * surface.pitch;
-        for (int x = 0; x < surface.w && all; ++x) {
-            Uint32 pixel = 0;
-            std::memcpy(&pixel, row + x * 4, sizeof pixel);
-            all = (pixel & format.Amask) == format.Amask;
-        }
-    }
-    if (SDL_MUSTLOCK(&surface)) SDL_UnlockSurface(&surface);
-    return all;
 }
 
 // The top `rows` rows of a picture in the textures' format, as a picture of their own.
@@ -246,7 +227,9 @@ DecodedImage decodeImage(const std::vector<std::string>& candidates, int rows) {
                 if (SdlPtr<SDL_Surface> top = topRows(*surface, kept)) surface = std::move(top);
         }
         decoded.flat = flatColour(*surface);
-        decoded.opaque = opaque(*surface);
+        decoded.opaqueInside = opaqueInside(*surface);
+        decoded.opaque =
+            decoded.opaqueInside.w == surface->w && decoded.opaqueInside.h == surface->h;
         decoded.surface = std::move(surface);
         break;
     }
@@ -364,6 +347,7 @@ const Renderer::Texture* Renderer::texture(const std::string& file, int rows) {
         made.width = decoded->surface->w;
         made.height = decoded->surface->h;
         made.opaque = decoded->opaque;
+        made.opaqueInside = decoded->opaqueInside;
         made.pixels = std::move(decoded->surface);
         return &made;
     }
@@ -381,6 +365,7 @@ const Renderer::Texture* Renderer::texture(const std::string& file, int rows) {
             made.height = surface.h;
             made.flat = decoded->flat;
             made.opaque = decoded->opaque;
+            made.opaqueInside = decoded->opaqueInside;
             if (made.flat && !software_) shareFlat(made);
             return &made;
         }
@@ -518,7 +503,7 @@ void Renderer::draw() {
         SDL_SetTextureBlendMode(still_.get(), SDL_BLENDMODE_NONE);
         SDL_SetTextureColorMod(still_.get(), 255, 255, 255);
         SDL_SetTextureAlphaMod(still_.get(), 255);
-        SDL_RenderCopy(target_, still_.get(), nullptr, nullptr);
+        copyStill(stillCount_, count);
         run(stillCount_, count);
     } else {
         SDL_SetRenderDrawColor(target_, 0, 0, 0, 255);
@@ -589,6 +574,22 @@ void Renderer::keepStill(std::size_t count) {
     stillFrame_.width = w;
     stillFrame_.height = h;
     stillCount_ = count;
+}
+
+void Renderer::copyStill(std::size_t first, std::size_t last) {
+    covered_.clear();
+    for (std::size_t i = first; i < last; ++i)
+        if (frame_.commands[i].covers.w > 0) covered_.push_back(frame_.commands[i].covers);
+    if (covered_.empty()) {
+        SDL_RenderCopy(target_, still_.get(), nullptr, nullptr);
+        stillPixels_ = static_cast<std::size_t>(frame_.width) * frame_.height;
+        return;
+    }
+    stillPixels_ = 0;
+    for (const SDL_Rect& r : uncovered(frame_.width, frame_.height, covered_)) {
+        SDL_RenderCopy(target_, still_.get(), &r, &r);
+        stillPixels_ += static_cast<std::size_t>(r.w) * r.h;
+    }
 }
 
 void Renderer::run(std::size_t first, std::size_t last) {
@@ -873,6 +874,10 @@ void Renderer::listQuad(const Affine& toPixels, const Bounds& dest, const Textur
         // Blending an opaque pixel at full opacity gives that pixel: copied, it costs far less.
         c.setsBlend = true;
         c.blend = tex->opaque && colour.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+        if (colour.a == 255) {
+            c.covers = coveredByCopy(tex->opaqueInside, c.from, c.to);
+            if (c.clipped && !SDL_IntersectRect(&c.covers, &c.clip, &c.covers)) c.covers = {};
+        }
         return;
     }
     const std::array<Point, 4> corners{{{dest.xMin, dest.yMin},

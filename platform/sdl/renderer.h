@@ -45,7 +45,8 @@ struct DecodedImage {
         }
     };
     std::optional<Flat> flat;
-    bool opaque = false;  // every pixel fully opaque
+    bool opaque = false;      // every pixel fully opaque
+    SDL_Rect opaqueInside{};  // pixels all fully opaque (see opaqueInside in cover.h)
 };
 
 // The files an image name stands for at a content scale, best first ("@4x", "@2x", plain).
@@ -151,6 +152,8 @@ class Renderer {
     std::size_t commandsFromStillLayers() const { return fromStill_; }
     // Whether it holds a texture of still layers, a whole output's worth of memory.
     bool holdsStillLayers() const { return still_ != nullptr; }
+    // How many pixels the last frame copied from it: none under what is drawn opaque over them.
+    std::size_t pixelsFromStillLayers() const { return stillPixels_; }
     // Drops the texture of still layers (its pixels are lost when the device resets).
     void forgetStillLayers();
 
@@ -165,6 +168,7 @@ class Renderer {
         Color colour{255, 255, 255, 255};  // multiplied into every tint it is drawn with
         std::optional<DecodedImage::Flat> flat;
         bool opaque = false;
+        SDL_Rect opaqueInside{};
     };
     // One call that draws, with the state it sets first. Two commands that compare equal draw
     // the same pixels over the same picture.
@@ -182,6 +186,8 @@ class Renderer {
         std::uint64_t serial = 0;             // the texture's
         SDL_Rect from{};                      // a copy's source
         SDL_FRect to{};                       // a fill's or a copy's destination
+        // The output pixels it leaves fully opaque, whatever was under them; often none.
+        SDL_Rect covers{};
         // Geometry: vertices and indices in the frame's arrays.
         std::uint32_t firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
         double area = 0;  // pixels it covers, roughly: what drawing it costs
@@ -225,6 +231,9 @@ class Renderer {
     void runOnSurface(std::size_t first, std::size_t last);
     // Takes the output, drawn up to `count` commands of `frame_`, into the still texture.
     void keepStill(std::size_t count);
+    // Copies the still layers onto the output, but for the pixels that the commands from
+    // `first` to `last`, drawn over them, cover.
+    void copyStill(std::size_t first, std::size_t last);
 
     SDL_Renderer* target_;
     SDL_Surface* surface_;
@@ -263,6 +272,8 @@ class Renderer {
     std::uint64_t frames_ = 0;
     std::size_t stillCount_ = 0;
     std::size_t fromStill_ = 0;
+    std::size_t stillPixels_ = 0;
+    std::vector<SDL_Rect> covered_;  // copyStill's, kept for its room
     // Of the frame being drawn, in pixels: the whole output and the content area in it.
     Bounds screen_;
     Bounds content_;
