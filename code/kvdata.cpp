@@ -1,9 +1,13 @@
 #include "code/kvdata.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <map>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -21,17 +25,23 @@ constexpr const char* kBoxName = "userSettings";
 // What the file holds while the table is missing, and what loads as an empty table.
 constexpr const char* kNullText = "null";
 
-// A whole number that an int64 holds exactly is written without a decimal point ("10", not
-// "10.0"); anything else keeps the writer's shortest round-trip form.
 // Room reserved per key when a save is encoded: a key name and a small number.
 constexpr std::size_t kEncodeBytesPerKey = 32;
 
-nlohmann::json encodeNumber(double number) {
+// A whole number that an int64 holds exactly is written without a decimal point ("10", not
+// "10.0"); anything else keeps the writer's shortest round-trip form.
+void appendNumber(std::string& out, double number) {
     constexpr double kInt64Bound = 9223372036854775808.0;  // 2^63
     if (std::isfinite(number) && number == std::floor(number) && number >= -kInt64Bound &&
-        number < kInt64Bound)
-        return static_cast<std::int64_t>(number);
-    return number;
+        number < kInt64Bound) {
+        // Written straight into the text (saves are frequent), as the library writes it.
+        char digits[24];
+        const auto written =
+            std::to_chars(std::begin(digits), std::end(digits), static_cast<std::int64_t>(number));
+        out.append(digits, written.ptr);
+        return;
+    }
+    out += nlohmann::json(number).dump();
 }
 
 // The windows back-end: the whole table in "userSettings.json", read once when opened and
@@ -160,7 +170,7 @@ class JsonFileStore final : public platform::BoxStore {
             if (value.isBool())
                 out += value.boolean() ? "true" : "false";
             else if (value.isNumber())
-                out += encodeNumber(value.number()).dump();
+                appendNumber(out, value.number());
             else
                 appendString(out, value.string());
         }
