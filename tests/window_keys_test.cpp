@@ -1,7 +1,7 @@
 // Keys in the desktop window: the window's loop sleeps while nothing moves, so what a key changes
 // must reach the window by itself, without a mouse move or a timer to wake the drawing. The game
 // runs in this process on SDL's dummy video driver, drawn by the software renderer into the
-// window's own pixels, which are read back.
+// window's own pixels, which are read back. And what the loop lets go of once nothing moves.
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -138,6 +138,17 @@ TEST_F(WindowKeys, EscapeAndReturnAnswerADialogOnTheDesktop) {
     runAFrame();
     EXPECT_EQ(answer, 1);
     EXPECT_EQ(windowPixels(), menu) << "the answered dialog is still drawn";
+}
+
+// The opening's animation is drawn over still layers; their texture, a screen's worth of memory,
+// goes once the menu has been at rest for a while, and the picture stays as it was.
+TEST_F(WindowKeys, TheStillLayersGoOnceTheScreenHasRested) {
+    startAndSettle(platform::Target::None);
+    ASSERT_TRUE(loop_->renderer().holdsStillLayers()) << "the opening kept no still layers";
+    const std::vector<Uint32> menu = windowPixels();
+    loop_->run(clock_.uptimeMs() + platform::sdl::WindowLoop::kStillLayersKeptMs + 200);
+    EXPECT_FALSE(loop_->renderer().holdsStillLayers());
+    EXPECT_EQ(windowPixels(), menu);
 }
 
 // The window keeps one point per content unit at the least, or its own size where it opened

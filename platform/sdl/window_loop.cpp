@@ -54,6 +54,17 @@ void WindowLoop::run(double untilMs) {
         } else if (auto due = runtime_.nextTimerDue()) {
             timeout = static_cast<int>(std::clamp(std::ceil(*due - now), 0.0, 1000.0));
         }
+        // The texture of still layers is a screen's worth of memory, of use only while
+        // something moves: once the screen has been at rest for a while it goes.
+        if (renderer_.holdsStillLayers() && !runtime_.wantsFrames()) {
+            const double rested = now - lastFrameMs_;
+            if (rested >= kStillLayersKeptMs) {
+                renderer_.forgetStillLayers();
+            } else {
+                const int left = static_cast<int>(std::ceil(kStillLayersKeptMs - rested));
+                timeout = timeout < 0 ? left : std::min(timeout, left);
+            }
+        }
         if (audio_ != nullptr) {
             audio_->poll();
             if (auto audioDue = audio_->msUntilPoll())
@@ -80,6 +91,7 @@ void WindowLoop::drawFrame() {
     runtime_.dirty = false;
     renderer_.draw();
     SDL_RenderPresent(sdlRenderer_);  // waits for the display's refresh (vsync)
+    lastFrameMs_ = runtime_.clock().uptimeMs();
     if (!presented_ && reportFirstFrame_) report("first-frame-presented");
     presented_ = true;
     if (exitAfterFirstFrame_) runtime_.requestExit();

@@ -30,6 +30,9 @@ class WindowLoop final : public Driver {
     Status screenshot(const std::string& file) override;
 
     bool closed() const { return closed_; }
+    // How long the still layers are kept once nothing moves.
+    static constexpr double kStillLayersKeptMs = 1000;
+    const Renderer& renderer() const { return renderer_; }
     bool ended() const override { return closed_; }
     // Takes the window off the screen at once (the rest of the shut-down follows unseen).
     void hide();
@@ -51,6 +54,7 @@ class WindowLoop final : public Driver {
     // frame is presented and "window-hidden NS" once the window is hidden (NS: CLOCK_MONOTONIC
     // nanoseconds), for bench/run-speed-table.
     const bool reportFirstFrame_;
+    double lastFrameMs_ = 0;  // when the last frame was presented, on the runtime's clock
     bool presented_ = false;
     bool hidden_ = false;
     bool closed_ = false;
