@@ -31,18 +31,17 @@ constexpr int kRate = 44100;
 constexpr int kFrames = 4410;              // 100 ms of sound
 constexpr int kFramesTenMs = kRate / 100;  // what must be heard of every start
 
-// The sound's samples: left and right of frame i are i + 1 and -(i + 1), none of them silent,
-// so that the first frame of the sound in the output tells where it starts.
+// The sound's samples: frame i is i + 1, none of them silent, so that the first frame of the
+// sound in the output tells where it starts.
 std::vector<Sint16> soundSamples() {
     std::vector<Sint16> samples;
-    for (int i = 0; i < kFrames; ++i) {
+    for (int i = 0; i < kFrames; ++i)
         samples.push_back(static_cast<Sint16>(i + 1));
-        samples.push_back(static_cast<Sint16>(-(i + 1)));
-    }
     return samples;
 }
 
-// A 16-bit stereo WAV at the device's rate: SDL_mixer plays it without conversion.
+// A 16-bit mono WAV at the device's rate, as the game's sounds are: SDL_mixer plays it without
+// conversion.
 void writeWav(const std::filesystem::path& file) {
     const std::vector<Sint16> samples = soundSamples();
     const auto dataBytes = static_cast<std::uint32_t>(samples.size() * sizeof(Sint16));
@@ -54,10 +53,10 @@ void writeWav(const std::filesystem::path& file) {
     out.write("WAVEfmt ", 8);
     u32(16);
     u16(1);  // PCM
-    u16(2);  // stereo
+    u16(1);  // mono
     u32(kRate);
-    u32(kRate * 4);
-    u16(4);
+    u32(kRate * 2);
+    u16(2);
     u16(16);
     out.write("data", 4);
     u32(dataBytes);
@@ -130,11 +129,11 @@ class SdlAudio : public ::testing::Test {
     void expectHeardFromItsStart(Recording& recording, platform::sdl::AudioDevice& device) {
         ASSERT_TRUE(pollUntil(device, [&] {
             const auto start = recording.soundStart();
-            return start >= 0 && recording.from(start, 2 * kFramesTenMs).size() ==
-                                     static_cast<std::size_t>(2 * kFramesTenMs);
+            return start >= 0 && recording.from(start, kFramesTenMs).size() ==
+                                     static_cast<std::size_t>(kFramesTenMs);
         })) << "the sound never reached the mixer's output";
         const std::vector<Sint16> expected = soundSamples();
-        const std::vector<Sint16> heard = recording.from(recording.soundStart(), 2 * kFramesTenMs);
+        const std::vector<Sint16> heard = recording.from(recording.soundStart(), kFramesTenMs);
         EXPECT_TRUE(std::equal(heard.begin(), heard.end(), expected.begin()))
             << "the output starts at sample value " << heard.front() << ", not 1";
     }

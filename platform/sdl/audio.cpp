@@ -19,7 +19,9 @@ namespace tessary::platform::sdl {
 namespace {
 
 constexpr int kFrequency = 44100;
-constexpr int kChannels = 2;
+// Every sound is mono: a mono device plays them as they are, where a stereo one holds each
+// converted, in a buffer four times the sound's size.
+constexpr int kChannels = 1;
 constexpr int kBufferFrames = 1024;
 constexpr int kMixChannels = 16;
 // How long after a sound's last sample has been mixed the device keeps running: the mixed
