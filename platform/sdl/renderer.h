@@ -130,7 +130,11 @@ class ImageDecoder {
 // copy of opaque pixels costs a fraction of the layers it stands for. The copy holds the very
 // pixels those commands drew, so the picture is the same either way. The texture is used only while
 // the commands it was drawn from are the bottom of the frame, unchanged in every value (place,
-// colour, opacity, clip, texture, glyphs, output size); anything else draws it anew.
+// colour, opacity, clip, texture, glyphs, output size); anything else draws it anew. It is taken
+// only while something moves, frame after frame: a screen drawn again unchanged, or changed once,
+// is drawn whole. Where a command drawn over it at full opacity fills pixels from an opaque part
+// of its picture (the middle of a panel), those pixels are not copied from it: they would be
+// drawn over whole.
 class Renderer {
   public:
     // Whether still layers may be kept in a texture between frames.
