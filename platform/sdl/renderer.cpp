@@ -497,6 +497,7 @@ void Renderer::draw() {
         }
     }
     fromStill_ = fromStill ? stillCount_ : 0;
+    stillPixels_ = 0;
     SDL_RenderSetClipRect(target_, nullptr);
     if (fromStill) {
         // Opaque pixels, one to one: the copy is exact, and costs no blending.
@@ -585,7 +586,6 @@ void Renderer::copyStill(std::size_t first, std::size_t last) {
         stillPixels_ = static_cast<std::size_t>(frame_.width) * frame_.height;
         return;
     }
-    stillPixels_ = 0;
     for (const SDL_Rect& r : uncovered(frame_.width, frame_.height, covered_)) {
         SDL_RenderCopy(target_, still_.get(), &r, &r);
         stillPixels_ += static_cast<std::size_t>(r.w) * r.h;
