@@ -228,8 +228,6 @@ DecodedImage decodeImage(const std::vector<std::string>& candidates, int rows) {
         }
         decoded.flat = flatColour(*surface);
         decoded.opaqueInside = opaqueInside(*surface);
-        decoded.opaque =
-            decoded.opaqueInside.w == surface->w && decoded.opaqueInside.h == surface->h;
         decoded.surface = std::move(surface);
         break;
     }
@@ -346,7 +344,6 @@ const Renderer::Texture* Renderer::texture(const std::string& file, int rows) {
         made.serial = ++serials_;
         made.width = decoded->surface->w;
         made.height = decoded->surface->h;
-        made.opaque = decoded->opaque;
         made.opaqueInside = decoded->opaqueInside;
         made.pixels = std::move(decoded->surface);
         return &made;
@@ -364,7 +361,6 @@ const Renderer::Texture* Renderer::texture(const std::string& file, int rows) {
             made.width = surface.w;
             made.height = surface.h;
             made.flat = decoded->flat;
-            made.opaque = decoded->opaque;
             made.opaqueInside = decoded->opaqueInside;
             if (made.flat && !software_) shareFlat(made);
             return &made;
@@ -873,7 +869,7 @@ void Renderer::listQuad(const Affine& toPixels, const Bounds& dest, const Textur
                   static_cast<int>(std::lround(source.yMax - source.yMin))};
         // Blending an opaque pixel at full opacity gives that pixel: copied, it costs far less.
         c.setsBlend = true;
-        c.blend = tex->opaque && colour.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+        c.blend = tex->opaque() && colour.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
         if (colour.a == 255) {
             c.covers = coveredByCopy(tex->opaqueInside, c.from, c.to);
             if (c.clipped && !SDL_IntersectRect(&c.covers, &c.clip, &c.covers)) c.covers = {};

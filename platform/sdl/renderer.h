@@ -45,7 +45,6 @@ struct DecodedImage {
         }
     };
     std::optional<Flat> flat;
-    bool opaque = false;      // every pixel fully opaque
     SDL_Rect opaqueInside{};  // pixels all fully opaque (see opaqueInside in cover.h)
 };
 
@@ -171,8 +170,9 @@ class Renderer {
         int height = 0;
         Color colour{255, 255, 255, 255};  // multiplied into every tint it is drawn with
         std::optional<DecodedImage::Flat> flat;
-        bool opaque = false;
         SDL_Rect opaqueInside{};
+        // Whether every pixel is fully opaque.
+        bool opaque() const { return opaqueInside.w == width && opaqueInside.h == height; }
     };
     // One call that draws, with the state it sets first. Two commands that compare equal draw
     // the same pixels over the same picture.

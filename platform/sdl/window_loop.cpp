@@ -48,7 +48,10 @@ void WindowLoop::run(double untilMs) {
         }
         const double now = runtime_.clock().uptimeMs();
         if (untilMs >= 0 && now >= untilMs) return;
-        int timeout = -1;
+        int timeout = -1;  // none: until the next event
+        const auto noLaterThan = [&timeout](int ms) {
+            timeout = timeout < 0 ? ms : std::min(timeout, ms);
+        };
         if (runtime_.wantsFrames()) {
             timeout = 0;
         } else if (auto due = runtime_.nextTimerDue()) {
@@ -61,19 +64,14 @@ void WindowLoop::run(double untilMs) {
             if (rested >= kStillLayersKeptMs) {
                 renderer_.forgetStillLayers();
             } else {
-                const int left = static_cast<int>(std::ceil(kStillLayersKeptMs - rested));
-                timeout = timeout < 0 ? left : std::min(timeout, left);
+                noLaterThan(static_cast<int>(std::ceil(kStillLayersKeptMs - rested)));
             }
         }
         if (audio_ != nullptr) {
             audio_->poll();
-            if (auto audioDue = audio_->msUntilPoll())
-                timeout = timeout < 0 ? *audioDue : std::min(timeout, *audioDue);
+            if (auto audioDue = audio_->msUntilPoll()) noLaterThan(*audioDue);
         }
-        if (untilMs >= 0) {
-            const int left = static_cast<int>(std::ceil(untilMs - now));
-            timeout = timeout < 0 ? left : std::min(timeout, left);
-        }
+        if (untilMs >= 0) noLaterThan(static_cast<int>(std::ceil(untilMs - now)));
         SDL_Event event;
         const bool got =
             timeout < 0 ? SDL_WaitEvent(&event) == 1 : SDL_WaitEventTimeout(&event, timeout) == 1;
