@@ -6,6 +6,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -138,6 +140,17 @@ TEST_F(WindowKeys, EscapeAndReturnAnswerADialogOnTheDesktop) {
     runAFrame();
     EXPECT_EQ(answer, 1);
     EXPECT_EQ(windowPixels(), menu) << "the answered dialog is still drawn";
+}
+
+// The window is let be made no smaller than the content once it shows the game.
+TEST_F(WindowKeys, TheLoopGivesTheWindowItsLeastSize) {
+    startAndSettle(platform::Target::None);
+    const platform::ContentArea& content = runtime_->content();
+    int w = 0, h = 0;
+    SDL_GetWindowMinimumSize(window_, &w, &h);
+    EXPECT_EQ(w, std::min(kWidth, static_cast<int>(std::ceil(content.width))));
+    EXPECT_EQ(h, std::min(kHeight, static_cast<int>(std::ceil(content.height))));
+    EXPECT_GT(w, 0);
 }
 
 // The opening's animation is drawn over still layers; their texture, a screen's worth of memory,

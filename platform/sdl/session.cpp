@@ -175,7 +175,6 @@ int runWindow(const Options& options, const Game& game, const char* argv0) {
                 windowRenderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
             if (Status started = starter.join(); !started) return showFatal(started.message());
         }
-        limitWindowSize(window.get(), runtime.content());
         if (!windowRenderer) {
             const std::string message = std::string("cannot draw in the window: ") + SDL_GetError();
             session.fail(message);

@@ -90,7 +90,12 @@ void WindowLoop::drawFrame() {
     renderer_.draw();
     SDL_RenderPresent(sdlRenderer_);  // waits for the display's refresh (vsync)
     lastFrameMs_ = runtime_.clock().uptimeMs();
-    if (!presented_ && reportFirstFrame_) report("first-frame-presented");
+    if (!presented_) {
+        if (reportFirstFrame_) report("first-frame-presented");
+        // A request to the window system, of no use before the player can see the window: it
+        // does not hold up the first frame.
+        limitWindowSize(window_, runtime_.content());
+    }
     presented_ = true;
     if (exitAfterFirstFrame_) runtime_.requestExit();
 }
